@@ -1,0 +1,26 @@
+# The JUCE modules, compiled once per configuration into one static library. Every product,
+# test and benchmark links it; its include paths and definitions travel with it so that the
+# framework's plug-in wrappers compile against the same configuration.
+add_library(qf_juce STATIC)
+target_link_libraries(qf_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS  # the packaged JUCE uses the system's PNG and JPEG
+        fftw3f)
+target_compile_definitions(qf_juce PUBLIC
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DSP_USE_STATIC_FFTW=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+target_include_directories(qf_juce INTERFACE $<TARGET_PROPERTY:qf_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(qf_juce INTERFACE $<TARGET_PROPERTY:qf_juce,COMPILE_DEFINITIONS>)

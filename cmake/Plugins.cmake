@@ -1,0 +1,18 @@
+# Plug-in identity shared by both products; only the codes and names differ.
+set(QF_PLUGIN_COMMON_ARGS
+    COMPANY_NAME "${QF_COMPANY_NAME}"
+    COMPANY_WEBSITE "${QF_COMPANY_WEBSITE}"
+    COMPANY_EMAIL "${QF_COMPANY_EMAIL}"
+    PLUGIN_MANUFACTURER_CODE Qfrm
+    VERSION ${QF_VERSION}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# The packaged JUCE ignores LV2URI, so the wrappers get the definition directly as well.
+function(qf_set_lv2_uri target uri)
+    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${uri}")
+endfunction()

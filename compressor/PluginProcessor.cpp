@@ -1,0 +1,83 @@
+#include "PluginProcessor.h"
+
+#include "Parameters.h"
+
+namespace
+{
+using Oversampler = juce::dsp::Oversampling<float>;
+constexpr int kOversamplerChannels = 2;
+constexpr double kTailSeconds = 0.05;
+
+bool monoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+} // namespace
+
+juce::AudioProcessor::BusesProperties QF8526Processor::busLayout()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
+QF8526Processor::QF8526Processor (keybus::RegionFn bus)
+    : juce::AudioProcessor (busLayout()),
+      apvts (*this, nullptr, "QF8526", createLayout()),
+      oversampler { { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true },
+                    { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true } },
+      keyBus (bus),
+      keyReader (bus),
+      snapshot (apvts),
+      keySwitch (apvts.getRawParameterValue (pid::kKey))
+{
+}
+
+QF8526Processor::~QF8526Processor()
+{
+    keyReader.detach();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout QF8526Processor::createLayout()
+{
+    return pid::createLayout();
+}
+
+a8526::Params QF8526Processor::readParams() const noexcept
+{
+    return snapshot.read();
+}
+
+const juce::String QF8526Processor::getName() const { return "QF.8526"; }
+void QF8526Processor::releaseResources() {}
+double QF8526Processor::getTailLengthSeconds() const { return kTailSeconds; }
+bool QF8526Processor::acceptsMidi() const { return false; }
+bool QF8526Processor::producesMidi() const { return false; }
+bool QF8526Processor::hasEditor() const { return true; }
+int QF8526Processor::getNumPrograms() { return 1; }
+int QF8526Processor::getCurrentProgram() { return 0; }
+void QF8526Processor::setCurrentProgram (int) {}
+// Hosts reject a program list whose only program has no name.
+const juce::String QF8526Processor::getProgramName (int) { return "Default"; }
+void QF8526Processor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* QF8526Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool QF8526Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainIn = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses[0];
+    const auto mainOut = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses[0];
+    if (mainIn != mainOut || ! monoOrStereo (mainIn))
+        return false;
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sideChain = layouts.inputBuses[1];
+        if (sideChain.size() > 0 && ! monoOrStereo (sideChain))
+            return false;
+    }
+    return true;
+}

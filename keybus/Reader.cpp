@@ -1,0 +1,140 @@
+#include "Reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace keybus
+{
+namespace
+{
+void silence (float* out0, float* out1, int n) noexcept
+{
+    std::fill (out0, out0 + n, 0.0f);
+    std::fill (out1, out1 + n, 0.0f);
+}
+} // namespace
+
+Reader::Reader (RegionFn fn) : readerId (randomId()), regionFn (fn) {}
+
+Slot* Reader::findLive (Region& region, const char* wanted, int64_t now) const noexcept
+{
+    char name[kNameBytes];
+    for (Slot& candidate : region.slots)
+    {
+        if (! isLive (candidate, now))
+            continue;
+        readName (candidate, name);
+        if (sameName (name, wanted))
+            return &candidate;
+    }
+    return nullptr;
+}
+
+void Reader::takeEntry (Slot& target, int64_t now) noexcept
+{
+    for (int k = 0; k < kReaderEntries; ++k)
+    {
+        uint64_t holder = atom (target.readerIds[k]).load (std::memory_order_acquire);
+        const bool free = holder == 0
+                       || now - atom (target.readerBeatMs[k]).load (std::memory_order_relaxed) >= kReaderFreeMs;
+        if (free && atom (target.readerIds[k]).compare_exchange_strong (holder, readerId))
+        {
+            readerIndex = k;
+            return;
+        }
+    }
+    // Every entry is held by a live reader: share one without claiming it.
+    readerIndex = static_cast<int> (readerId & 7u);
+}
+
+int64_t Reader::chooseStart (const Slot& target, int n, int64_t lag, const ReadTiming& timing) const noexcept
+{
+    const int64_t w = atomRead (target.writePos).load (std::memory_order_acquire);
+    const int64_t offset = atomRead (target.hostOffset).load (std::memory_order_relaxed);
+    const bool writerTimed = atomRead (target.hostPosValid).load (std::memory_order_relaxed) != 0;
+
+    if (timing.playPosValid && writerTimed)
+    {
+        const int64_t start = timing.playPos - offset - lag;
+        if (start >= 0 && start + n <= w && w - start <= kAlignedWindow)
+            return start;
+    }
+    if (keySynced && keyReadPos + n <= w && w - keyReadPos <= lag + 2 * n + kContinuousSlack
+        && w - keyReadPos <= kContinuousWindow)
+        return keyReadPos;
+
+    return w >= lag ? w - lag : 0;
+}
+
+bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* out0, float* out1) noexcept
+{
+    Region* region = regionFn();
+    if (region == nullptr)
+    {
+        silence (out0, out1, n);
+        detach();
+        return false;
+    }
+
+    const int64_t now = nowMs();
+    const double delayMs = std::clamp (static_cast<double> (timing.keyDelayMs), 0.0, double { kMaxKeyDelayMs });
+    const auto delay = static_cast<int64_t> (std::round (delayMs * 0.001 * timing.sampleRate));
+    const int64_t lag = std::max<int64_t> (delay + timing.keyBusDelay, n);
+
+    bool cachedOk = false;
+    if (keySlot != nullptr && isLive (*keySlot, now)
+        && atom (keySlot->ownerId).load (std::memory_order_acquire) == keySlotOwner
+        && sameName (keySlotName, wanted))
+    {
+        ++keyRecheck;
+        cachedOk = keyRecheck % kRecheckChunks != 0;
+    }
+
+    if (! cachedOk)
+    {
+        Slot* found = findLive (*region, wanted, now);
+        if (found != keySlot)
+            detach();
+        if (found == nullptr)
+        {
+            silence (out0, out1, n);
+            return false;
+        }
+        keySlot = found;
+        keySlotOwner = atom (found->ownerId).load (std::memory_order_acquire);
+        std::memset (keySlotName, 0, sizeof (keySlotName));
+        std::strncpy (keySlotName, wanted, kNameBytes - 1);
+        if (readerIndex < 0)
+            takeEntry (*found, now);
+    }
+
+    const int64_t start = chooseStart (*keySlot, n, lag, timing);
+    keyReadPos = start + n;
+    keySynced = true;
+
+    const float* ring0 = keySlot->ring[0];
+    const float* ring1 = keySlot->ring[1];
+    for (int i = 0; i < n; ++i)
+    {
+        out0[i] = ring0[(start + i) & kRingMask];
+        out1[i] = ring1[(start + i) & kRingMask];
+    }
+
+    atom (keySlot->readerBeatMs[readerIndex]).store (now, std::memory_order_relaxed);
+    return true;
+}
+
+void Reader::detach() noexcept
+{
+    if (keySlot != nullptr && readerIndex >= 0
+        && atom (keySlot->readerIds[readerIndex]).load (std::memory_order_acquire) == readerId)
+    {
+        atom (keySlot->readerBeatMs[readerIndex]).exchange (int64_t { 0 });
+        atom (keySlot->readerIds[readerIndex]).exchange (uint64_t { 0 });
+    }
+    keySlot = nullptr;
+    keySynced = false;
+    readerIndex = -1;
+}
+} // namespace keybus

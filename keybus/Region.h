@@ -1,0 +1,110 @@
+#pragma once
+// The key bus: one POSIX shared-memory region through which senders in any process hand their
+// audio to compressors in any other. The layout is a wire format shared by separately built
+// programs; every offset below is checked at compile time in Region.cpp.
+
+#include <atomic>
+#include <cstdint>
+
+namespace keybus
+{
+inline constexpr const char* kObjectName = "/qf8526.keybus.v2";
+
+inline constexpr int kNumSlots = 16;
+inline constexpr int kRingFrames = 65536;
+inline constexpr int64_t kRingMask = kRingFrames - 1;
+inline constexpr int kNumRings = 2;
+inline constexpr int kNameBytes = 24; // 23 characters and the terminating zero
+inline constexpr int kReaderEntries = 8;
+inline constexpr uint32_t kMagic = 0x51463835; // "QF85"
+inline constexpr uint32_t kVersion = 2;
+
+// Liveness rules, in key bus clock milliseconds.
+inline constexpr int64_t kLiveMs = 1499;        // a slot is live while now - heartbeat <= this
+inline constexpr int64_t kTakeoverMs = 3000;    // a writer may take a slot silent for longer
+inline constexpr int64_t kListenerMs = 1500;    // a reader entry listens while now - beat < this
+inline constexpr int64_t kReaderFreeMs = 1501;  // a reader entry may be taken at this age
+inline constexpr int kNameReadAttempts = 8;
+
+enum SlotState : int32_t
+{
+    kFree = 0,
+    kClaiming = 1,
+    kLive = 2,
+};
+
+struct Header
+{
+    uint32_t magic;
+    uint32_t version;
+};
+
+struct Slot
+{
+    int32_t state;
+    int32_t padding0;
+    uint64_t ownerId;
+    int64_t heartbeatMs;
+    int64_t writePos;
+    int64_t hostOffset;
+    int32_t hostPosValid;
+    uint32_t nameSeq;
+    char name[kNameBytes];
+    float level;
+    int32_t padding1;
+    uint64_t readerIds[kReaderEntries];
+    int64_t readerBeatMs[kReaderEntries];
+    float ring[kNumRings][kRingFrames];
+};
+
+struct Region
+{
+    Header header;
+    Slot slots[kNumSlots];
+};
+
+inline constexpr std::size_t kSlotBytes = 524496;
+inline constexpr std::size_t kRegionBytes = 8391944;
+
+/** Atomic view of a field of the mapped region; the region is shared with other processes. */
+template <typename T>
+std::atomic_ref<T> atom (T& field) noexcept
+{
+    return std::atomic_ref<T> (field);
+}
+
+/** Atomic view for readers that only hold a const slot; loads never write the memory. */
+template <typename T>
+std::atomic_ref<T> atomRead (const T& field) noexcept
+{
+    return std::atomic_ref<T> (const_cast<T&> (field));
+}
+
+/** Key bus clock: whole milliseconds of the system-wide monotonic clock. */
+int64_t nowMs() noexcept;
+
+/** Maps the named object, creating and stamping it when new; null when it cannot be used.
+    Production code reaches the region only through shared(); tests pass their own names. */
+Region* attach (const char* objectName) noexcept;
+
+/** The process-wide mapping of the key bus, attached once on first use (a failure is final). */
+Region* shared() noexcept;
+
+/** How writers and readers find their region: shared() in the products, a test region in tests. */
+using RegionFn = Region* (*) () noexcept;
+
+/** Copies the slot's name into dst (24 bytes); empty when no consistent copy could be taken. */
+void readName (const Slot& slot, char* dst) noexcept;
+
+/** A new instance identifier, never 0 (bit 0 is always set). */
+uint64_t randomId();
+
+/** True when the slot is live for readers and listings at time now. */
+bool isLive (const Slot& slot, int64_t now) noexcept;
+
+/** Number of reader entries of the slot that count as listeners at time now. */
+int countListeners (const Slot& slot, int64_t now) noexcept;
+
+/** Compares two 24-byte name buffers as NUL-terminated strings. */
+bool sameName (const char* a, const char* b) noexcept;
+} // namespace keybus

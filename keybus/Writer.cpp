@@ -1,0 +1,130 @@
+#include "Writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace keybus
+{
+Writer::Writer (RegionFn fn) : regionFn (fn), id (randomId()) {}
+
+Writer::~Writer()
+{
+    release();
+}
+
+void Writer::stageName (const std::string& utf8)
+{
+    const std::string copy (utf8);
+    while (nameBusy.exchange (true, std::memory_order_acquire))
+    {
+    }
+    std::memset (nameBuf, 0, sizeof (nameBuf));
+    std::memcpy (nameBuf, copy.data(), std::min<std::size_t> (copy.size(), kNameBytes - 1));
+    nameBusy.store (false, std::memory_order_release);
+    namePending.exchange (true);
+}
+
+void Writer::tryPublish (Slot& target) noexcept
+{
+    if (nameBusy.exchange (true, std::memory_order_acquire))
+    {
+        // The message thread is staging a name: a later block or tick publishes it.
+        namePending.exchange (true);
+        return;
+    }
+    atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
+    std::memcpy (target.name, nameBuf, kNameBytes);
+    atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
+    nameBusy.store (false, std::memory_order_release);
+}
+
+Slot* Writer::ensureSlot() noexcept
+{
+    if (Slot* held = slot.load (std::memory_order_acquire))
+        if (atom (held->ownerId).load (std::memory_order_acquire) == id)
+            return held;
+
+    slot.store (nullptr, std::memory_order_release);
+    Region* region = regionFn();
+    if (region == nullptr)
+        return nullptr;
+
+    const int64_t now = nowMs();
+    for (Slot& candidate : region->slots)
+    {
+        int32_t state = atom (candidate.state).load (std::memory_order_acquire);
+        const bool takeable = state == kFree
+                           || atom (candidate.heartbeatMs).load (std::memory_order_relaxed) < now - kTakeoverMs;
+        if (! takeable || ! atom (candidate.state).compare_exchange_strong (state, kClaiming))
+            continue;
+
+        atom (candidate.ownerId).exchange (id);
+        atom (candidate.heartbeatMs).exchange (now);
+        atom (candidate.level).exchange (0.0f);
+        for (auto& beat : candidate.readerBeatMs)
+            atom (beat).exchange (int64_t { 0 });
+        tryPublish (candidate);
+        atom (candidate.state).exchange (kLive);
+        slot.store (&candidate, std::memory_order_release);
+        return &candidate;
+    }
+    return nullptr;
+}
+
+void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int64_t hostPos, bool hostPosValid) noexcept
+{
+    Slot* target = slot.load (std::memory_order_acquire);
+    if (target == nullptr || numSamples <= 0)
+        return;
+
+    if (namePending.exchange (false))
+        tryPublish (*target);
+
+    const int64_t p = atom (target->writePos).load (std::memory_order_relaxed);
+    float peak = 0.0f;
+    const float* const sources[kNumRings] = { ch0, ch1 };
+    for (int r = 0; r < kNumRings; ++r)
+    {
+        float* ring = target->ring[r];
+        const float* src = sources[r];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ring[(p + i) & kRingMask] = src[i];
+            peak = std::max (peak, std::abs (src[i]));
+        }
+    }
+
+    atom (target->hostOffset).store ((hostPosValid ? hostPos : 0) - p, std::memory_order_relaxed);
+    atom (target->hostPosValid).store (hostPosValid ? 1 : 0, std::memory_order_relaxed);
+    atom (target->writePos).store (p + numSamples, std::memory_order_release);
+    const float level = atom (target->level).load (std::memory_order_relaxed);
+    atom (target->level).store (std::max (0.8f * level, peak), std::memory_order_relaxed);
+    atom (target->heartbeatMs).store (nowMs(), std::memory_order_relaxed);
+}
+
+void Writer::tick() noexcept
+{
+    Slot* target = slot.load (std::memory_order_acquire);
+    if (target == nullptr)
+        return;
+
+    atom (target->heartbeatMs).exchange (nowMs());
+    atom (target->level).exchange (0.5f * atom (target->level).load (std::memory_order_relaxed));
+    if (namePending.exchange (false))
+        tryPublish (*target);
+}
+
+void Writer::release() noexcept
+{
+    if (Slot* target = slot.load (std::memory_order_acquire))
+    {
+        if (atom (target->ownerId).load (std::memory_order_acquire) == id)
+        {
+            atom (target->state).exchange (kFree);
+            atom (target->ownerId).exchange (uint64_t { 0 });
+        }
+    }
+    slot.store (nullptr, std::memory_order_release);
+}
+} // namespace keybus
