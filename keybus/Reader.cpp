@@ -117,8 +117,8 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
     const float* ring1 = keySlot->ring[1];
     for (int i = 0; i < n; ++i)
     {
-        out0[i] = ring0[(start + i) & kRingMask];
-        out1[i] = ring1[(start + i) & kRingMask];
+        out0[i] = atomRead (ring0[(start + i) & kRingMask]).load (std::memory_order_relaxed);
+        out1[i] = atomRead (ring1[(start + i) & kRingMask]).load (std::memory_order_relaxed);
     }
 
     atom (keySlot->readerBeatMs[readerIndex]).store (now, std::memory_order_relaxed);

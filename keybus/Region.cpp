@@ -100,8 +100,7 @@ void readName (const Slot& slot, char* dst) noexcept
         if ((before & 1u) != 0)
             continue;
 
-        std::memcpy (dst, slot.name, kNameBytes);
-        std::atomic_thread_fence (std::memory_order_acquire);
+        copyNameBytes (dst, slot.name, std::memory_order_acquire);
         if (atomRead (slot.nameSeq).load (std::memory_order_relaxed) == before)
         {
             dst[kNameBytes - 1] = 0;
@@ -109,6 +108,12 @@ void readName (const Slot& slot, char* dst) noexcept
         }
     }
     dst[0] = 0;
+}
+
+void copyNameBytes (char* dst, const char* src, std::memory_order loadOrder) noexcept
+{
+    for (int i = 0; i < kNameBytes; ++i)
+        atom (dst[i]).store (atomRead (src[i]).load (loadOrder), std::memory_order_relaxed);
 }
 
 uint64_t randomId()

@@ -80,6 +80,12 @@ std::atomic_ref<T> atomRead (const T& field) noexcept
     return std::atomic_ref<T> (const_cast<T&> (field));
 }
 
+/** Copies name bytes as single-byte atomics: the sequence counter catches a torn copy, and the
+    bytes themselves never race. Readers load with acquire order, which keeps the sequence
+    counter's second load after the copy (the same order an acquire fence gives, and one that
+    ThreadSanitizer can follow). */
+void copyNameBytes (char* dst, const char* src, std::memory_order loadOrder) noexcept;
+
 /** Key bus clock: whole milliseconds of the system-wide monotonic clock. */
 int64_t nowMs() noexcept;
 

@@ -34,7 +34,7 @@ void Writer::tryPublish (Slot& target) noexcept
         return;
     }
     atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
-    std::memcpy (target.name, nameBuf, kNameBytes);
+    copyNameBytes (target.name, nameBuf, std::memory_order_relaxed);
     atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
     nameBusy.store (false, std::memory_order_release);
 }
@@ -90,7 +90,8 @@ void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int
         const float* src = sources[r];
         for (int i = 0; i < numSamples; ++i)
         {
-            ring[(p + i) & kRingMask] = src[i];
+            // Relaxed: a plain store on the machine; writePos's release publishes it.
+            atom (ring[(p + i) & kRingMask]).store (src[i], std::memory_order_relaxed);
             peak = std::max (peak, std::abs (src[i]));
         }
     }

@@ -1,0 +1,214 @@
+#include "keybus/Reader.h"
+#include "keybus/Writer.h"
+
+#include "TestRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace keybus;
+
+namespace
+{
+/** Frame f of a test sender carries f on the left and -f on the right. */
+struct ReaderTest : ::testing::Test
+{
+    test::ScopedRegion bus { "reader" };
+    Writer writer { test::testRegion };
+    Reader reader { test::testRegion };
+    std::vector<float> out0 = std::vector<float> (4096), out1 = std::vector<float> (4096);
+    ReadTiming timing { 48000.0, 0.0f, 512, 0, false };
+
+    void SetUp() override
+    {
+        writer.stageName ("KICK");
+        ASSERT_NE (writer.ensureSlot(), nullptr);
+    }
+
+    void send (int frames, int64_t hostPos = 0, bool timed = false)
+    {
+        Slot* s = writer.currentSlot();
+        std::vector<float> l (static_cast<size_t> (frames)), r (static_cast<size_t> (frames));
+        for (int i = 0; i < frames; ++i)
+        {
+            l[static_cast<size_t> (i)] = static_cast<float> (s->writePos + i);
+            r[static_cast<size_t> (i)] = -l[static_cast<size_t> (i)];
+        }
+        writer.writeBlock (l.data(), r.data(), frames, hostPos, timed);
+    }
+
+    bool read (int n, const char* name = "KICK")
+    {
+        char wanted[kNameBytes] = {};
+        std::strncpy (wanted, name, kNameBytes - 1);
+        return reader.read (wanted, n, timing, out0.data(), out1.data());
+    }
+
+    Slot& slot() { return *writer.currentSlot(); }
+};
+} // namespace
+
+TEST_F (ReaderTest, FirstReadStartsLagFramesBehindTheWriterAndThenReadsOn)
+{
+    send (5000);
+    timing.keyDelayMs = 10.0f; // 480 frames at 48 kHz, plus keyBusDelay 512
+    ASSERT_TRUE (read (256));
+    EXPECT_EQ (out0[0], 5000.0f - 992.0f);
+    EXPECT_EQ (out1[255], -(5000.0f - 992.0f + 255.0f));
+    EXPECT_EQ (slot().readerIds[reader.readerIndex], reader.readerId);
+    EXPECT_GE (slot().readerBeatMs[reader.readerIndex], nowMs() - 5);
+
+    send (256);
+    ASSERT_TRUE (read (256));
+    EXPECT_EQ (out0[0], 5000.0f - 992.0f + 256.0f); // continuous
+}
+
+TEST_F (ReaderTest, KeyDelayIsClampedAndAShortHistoryIsReadFromFrameZero)
+{
+    struct Case
+    {
+        float delayMs;
+        int64_t expectedLag;
+    };
+    const Case cases[] { { 300.0f, 12000 + 512 }, { -5.0f, 512 } };
+    send (20000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.delayMs);
+        reader.detach();
+        timing.keyDelayMs = c.delayMs;
+        ASSERT_TRUE (read (128));
+        EXPECT_EQ (out0[0], static_cast<float> (20000 - c.expectedLag));
+    }
+
+    test::ScopedRegion fresh { "short" };
+    Writer young (test::testRegion);
+    young.stageName ("YOUNG");
+    ASSERT_NE (young.ensureSlot(), nullptr);
+    std::vector<float> ones (100, 1.0f);
+    young.writeBlock (ones.data(), ones.data(), 100, 0, false);
+    Reader r2 (test::testRegion);
+    char wanted[kNameBytes] = "YOUNG";
+    ASSERT_TRUE (r2.read (wanted, 64, timing, out0.data(), out1.data()));
+    EXPECT_EQ (r2.keyReadPos, 64); // started at frame 0
+}
+
+TEST_F (ReaderTest, TimelineAlignsTheKeyAndResynchronisesWhenPlaybackJumps)
+{
+    // The sender's block starting at frame 0 played at host position 100000.
+    send (8192, 100000, true);
+    timing.playPosValid = true;
+    timing.playPos = 100000 + 4096;
+    ASSERT_TRUE (read (256));
+    EXPECT_EQ (out0[0], 4096.0f - 512.0f); // the frame sent lag samples earlier on the timeline
+
+    timing.playPos = 100000 + 6000; // playback moved: aligned again in the first chunk
+    ASSERT_TRUE (read (256));
+    EXPECT_EQ (out0[0], 6000.0f - 512.0f);
+
+    timing.playPos = 100000 + 8500; // would read beyond the writer: continue instead
+    ASSERT_TRUE (read (256));
+    EXPECT_EQ (out0[0], 6000.0f - 512.0f + 256.0f);
+}
+
+TEST_F (ReaderTest, ContinuousReadResynchronisesWhenTooFarBehindOrAhead)
+{
+    send (4096);
+    ASSERT_TRUE (read (256)); // starts at 4096 - 512
+    send (4096);              // now 4096 + 512 - 256 behind + 4096 > lag + 2n + 2048
+    ASSERT_TRUE (read (256));
+    EXPECT_EQ (out0[0], 8192.0f - 512.0f);
+
+    ASSERT_TRUE (read (256)); // no new frames, but continuing still fits
+    EXPECT_EQ (out0[0], 8192.0f - 256.0f);
+    ASSERT_TRUE (read (256)); // would overtake the writer: back to lag behind
+    EXPECT_EQ (out0[0], 8192.0f - 512.0f);
+}
+
+TEST_F (ReaderTest, FindsTheLowestSlotWithTheNameAndIgnoresStaleOrOtherNames)
+{
+    Writer other (test::testRegion), twin (test::testRegion);
+    other.stageName ("SNARE");
+    twin.stageName ("KICK");
+    ASSERT_EQ (other.ensureSlot(), &bus.region->slots[1]);
+    ASSERT_EQ (twin.ensureSlot(), &bus.region->slots[2]);
+    send (2048);
+    ASSERT_TRUE (read (64));
+    EXPECT_EQ (reader.keySlot, &bus.region->slots[0]);
+
+    slot().heartbeatMs = nowMs() - 1500; // the first sender goes quiet
+    reader.detach();
+    ASSERT_TRUE (read (64));
+    EXPECT_EQ (reader.keySlot, &bus.region->slots[2]);
+    EXPECT_FALSE (read (64, "HAT"));
+    EXPECT_EQ (out0[10], 0.0f);
+    EXPECT_EQ (reader.keySlot, nullptr);
+}
+
+TEST_F (ReaderTest, ListenerEntriesAreTakenReleasedAndSharedByANinthReader)
+{
+    send (2048);
+    std::vector<std::unique_ptr<Reader>> readers;
+    for (int i = 0; i < kReaderEntries; ++i)
+    {
+        readers.push_back (std::make_unique<Reader> (test::testRegion));
+        char wanted[kNameBytes] = "KICK";
+        ASSERT_TRUE (readers.back()->read (wanted, 64, timing, out0.data(), out1.data()));
+        EXPECT_EQ (readers.back()->readerIndex, i);
+    }
+    ASSERT_TRUE (read (64)); // the fixture's reader is the ninth
+    EXPECT_EQ (reader.readerIndex, static_cast<int> (reader.readerId & 7u));
+    EXPECT_EQ (countListeners (slot(), nowMs()), kReaderEntries);
+
+    const int shared = reader.readerIndex;
+    const uint64_t holder = slot().readerIds[shared];
+    reader.detach(); // leaves the shared entry alone
+    EXPECT_EQ (slot().readerIds[shared], holder);
+
+    readers[3]->detach();
+    EXPECT_EQ (slot().readerIds[3], 0u);
+    EXPECT_EQ (slot().readerBeatMs[3], 0);
+    ASSERT_TRUE (read (64));
+    EXPECT_EQ (reader.readerIndex, 3);
+}
+
+TEST_F (ReaderTest, AnEntrySilentFor1501MsIsTakenOver)
+{
+    send (2048);
+    for (int k = 0; k < kReaderEntries; ++k)
+    {
+        slot().readerIds[k] = 1000u + static_cast<uint64_t> (k);
+        slot().readerBeatMs[k] = nowMs();
+    }
+    slot().readerBeatMs[5] = nowMs() - 1501;
+    ASSERT_TRUE (read (64));
+    EXPECT_EQ (reader.readerIndex, 5);
+    EXPECT_EQ (slot().readerIds[5], reader.readerId);
+}
+
+TEST_F (ReaderTest, ARenamedSenderIsDroppedAtTheNextFullScan)
+{
+    send (4096);
+    ASSERT_TRUE (read (32));
+    writer.stageName ("OTHER");
+    writer.tick();
+    int chunks = 1;
+    while (read (32) && chunks < 200)
+        ++chunks;
+    EXPECT_LE (chunks, Reader::kRecheckChunks);
+    EXPECT_EQ (reader.keySlot, nullptr);
+    EXPECT_EQ (slot().readerIds[0], 0u);
+}
+
+TEST_F (ReaderTest, ANewOwnerOfTheSlotIsNoticedAtOnce)
+{
+    send (4096);
+    ASSERT_TRUE (read (32));
+    slot().ownerId = 77; // taken over; the name is different now
+    std::memcpy (slot().name, "BASS", 5);
+    EXPECT_FALSE (read (32));
+    EXPECT_EQ (reader.keySlot, nullptr);
+}
