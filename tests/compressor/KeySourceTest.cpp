@@ -1,0 +1,162 @@
+#include "ProcessorFixture.h"
+#include "keybus/TestRegion.h"
+#include "keybus/Writer.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+
+using namespace testsupport;
+
+TEST (KeySource, NamesAreCutTo23CharactersAndWholeUtf8Characters)
+{
+    QF8526Processor p;
+    p.setKeySource ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"); // 30 characters
+    EXPECT_EQ (p.keySource, "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_STREQ (p.keyName, "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_EQ (p.keyName[23], 0);
+
+    const juce::String umlauts = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\x84"), 20);
+    p.setKeySource (umlauts); // 20 characters, 40 bytes
+    EXPECT_EQ (p.keySource, umlauts);
+    EXPECT_EQ (std::strlen (p.keyName), 22u); // 11 whole characters
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (p.keyName)), umlauts.substring (0, 11));
+}
+
+TEST (KeySource, LatencyFollowsTheChoiceOncePrepared)
+{
+    QF8526Processor p;
+    p.setKeySource ("KICK"); // before prepareToPlay: nothing reported yet
+    EXPECT_FALSE (p.keyFromBus.load());
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (p.keyFromBus.load());
+    EXPECT_EQ (p.getLatencySamples(), p.osLatency + 512);
+    p.setKeySource ("KICK");
+    EXPECT_EQ (p.getLatencySamples(), p.osLatency + 512);
+    p.setKeySource ("");
+    EXPECT_FALSE (p.keyFromBus.load());
+    EXPECT_EQ (p.getLatencySamples(), p.osLatency);
+}
+
+namespace
+{
+/** A QF.8526 keyed from a sender in another process, on a test key bus. */
+struct KeyBusKeying : ::testing::Test
+{
+    keybus::test::ScopedRegion bus { "keying" };
+    pid_t child = -1;
+
+    void startSender (const char* name, const char* hostStart)
+    {
+        child = ::fork();
+        if (child == 0)
+        {
+            ::execl (KEYBUS_WRITER_HELPER, KEYBUS_WRITER_HELPER, bus.name.c_str(), name, "256", "100000000", hostStart,
+                     static_cast<char*> (nullptr));
+            ::_exit (127);
+        }
+        for (int i = 0; i < 200 && bus.region->slots[0].writePos < 8192; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    void TearDown() override
+    {
+        if (child > 0)
+        {
+            ::kill (child, SIGKILL);
+            ::waitpid (child, nullptr, 0);
+        }
+    }
+    void run (QF8526Processor& p, int blocks, float level)
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < blocks; ++n)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (c, i, level);
+            p.processBlock (block, midi);
+        }
+    }
+};
+} // namespace
+
+TEST_F (KeyBusKeying, ASenderInAnotherProcessKeysTheDetectors)
+{
+    startSender ("KICK", "none");
+    QF8526Processor p (keybus::test::testRegion);
+    setParam (p, "key", 1.0f);
+    setParam (p, "thrA", -20.0f);
+    p.setKeySource ("KICK");
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.getLatencySamples(), p.osLatency + p.keyBusDelay);
+
+    run (p, 20, 0.001f); // quiet programme; the sender's frames are huge numbers
+    EXPECT_TRUE (p.keySignal.load());
+    EXPECT_GT (p.meterGrDb[0].load(), 10.0f);
+    const keybus::Slot& slot = bus.region->slots[0];
+    EXPECT_EQ (slot.readerIds[p.keyReader.readerIndex], p.keyReader.readerId);
+
+    {
+        ScopedAllocationCount allocations;
+        run (p, 20, 0.001f);
+        EXPECT_EQ (allocations.count(), 0);
+    }
+
+    setParam (p, "key", 0.0f); // switch off: no listener entry, programme still delayed
+    run (p, 2, 0.001f);
+    EXPECT_FALSE (p.keySignal.load());
+    EXPECT_EQ (p.keyReader.keySlot, nullptr);
+    for (const auto id : slot.readerIds)
+        EXPECT_NE (id, p.keyReader.readerId);
+    EXPECT_EQ (p.getLatencySamples(), p.osLatency + p.keyBusDelay);
+}
+
+TEST_F (KeyBusKeying, TheProgrammeIsDelayedByKeyBusDelayAndAnUnknownSenderGivesNoKey)
+{
+    QF8526Processor p (keybus::test::testRegion);
+    makeTransparent (p);
+    setParam (p, "key", 1.0f);
+    p.setKeySource ("NOBODY");
+    p.prepareToPlay (48000.0, 256);
+    settle (p, 256);
+    EXPECT_FALSE (p.keySignal.load());
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    const int latency = p.getLatencySamples();
+    int found = -1;
+    for (int n = 0; n * 256 <= latency + 256 && found < 0; ++n)
+    {
+        block.clear();
+        if (n == 0)
+            block.setSample (0, 0, 0.5f);
+        p.processBlock (block, midi);
+        if (block.getMagnitude (0, 0, 256) > 0.3f)
+            found = n * 256 + peakIndex (block, 0);
+    }
+    EXPECT_EQ (found, latency);
+    EXPECT_EQ (latency, p.osLatency + 256);
+}
+
+TEST_F (KeyBusKeying, DestroyingTheProcessorFreesItsListenerEntry)
+{
+    startSender ("HAT", "none");
+    int index = -1;
+    {
+        QF8526Processor p (keybus::test::testRegion);
+        setParam (p, "key", 1.0f);
+        p.setKeySource ("HAT");
+        p.prepareToPlay (48000.0, 512);
+        run (p, 2, 0.0f);
+        index = p.keyReader.readerIndex;
+        ASSERT_GE (index, 0);
+        EXPECT_NE (bus.region->slots[0].readerIds[index], 0u);
+    }
+    EXPECT_EQ (bus.region->slots[0].readerIds[index], 0u);
+    EXPECT_EQ (bus.region->slots[0].readerBeatMs[index], 0);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Helpers for driving a real QF8526Processor with real buffers.
+
+#include "compressor/PluginProcessor.h"
+
+#include <chrono>
+#include <thread>
+
+namespace testsupport
+{
+/** A host timeline that plays from a given sample position. */
+struct TestPlayHead : juce::AudioPlayHead
+{
+    int64_t position = 0;
+    bool playing = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (position);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+inline void setParam (juce::AudioProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (
+        dynamic_cast<QF8526Processor&> (p).apvts.getParameter (id));
+    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+/** Settings under which the chain is transparent apart from tone, DC blocker and colour. */
+inline void makeTransparent (QF8526Processor& p)
+{
+    for (const char* id : { "ratioA", "ratioB", "gthrA", "gthrB" })
+        setParam (p, id, 0.0f);
+}
+
+/** Runs silent blocks until the background-loaded tone response is in and faded in. */
+inline void settle (QF8526Processor& p, int blockSize)
+{
+    juce::AudioBuffer<float> silence (p.getTotalNumInputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 40; ++i)
+    {
+        silence.clear();
+        p.processBlock (silence, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+/** Index of the largest absolute sample of channel c. */
+inline int peakIndex (const juce::AudioBuffer<float>& b, int c)
+{
+    int best = 0;
+    for (int i = 1; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (c, i)) > std::abs (b.getSample (c, best)))
+            best = i;
+    return best;
+}
+} // namespace testsupport
