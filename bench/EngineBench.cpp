@@ -1,0 +1,41 @@
+#include "Signals.h"
+#include "compressor/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+// Engine::process on stereo audio at 96 kHz (the doubled rate of 48 kHz) in 1024-sample blocks,
+// gate and link on. "realtime" is seconds of audio per second of CPU.
+static void EngineProcess (benchmark::State& state)
+{
+    constexpr double rate = 96000.0;
+    constexpr int block = 1024, seconds = 2, frames = static_cast<int> (rate) * seconds;
+    const auto left = bench::testSignal (rate, frames, 0), right = bench::testSignal (rate, frames, 1);
+    std::vector<float> l (block), r (block);
+
+    a8526::Engine engine;
+    engine.sampleRate = rate;
+    engine.peakRelease = std::exp (-1.0 / (rate * 0.008));
+    engine.params.link = true;
+    for (auto& c : engine.params.ch)
+    {
+        c.thresholdDbu = -20.0;
+        c.ratioPos = 0.5;
+        c.gateOn = true;
+        c.gateThresholdDbu = -50.0;
+    }
+    engine.reset();
+
+    int offset = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (left.begin() + offset, block, l.begin());
+        std::copy_n (right.begin() + offset, block, r.begin());
+        float* io[2] = { l.data(), r.data() };
+        engine.process (io, 2, nullptr, 0, block);
+        benchmark::DoNotOptimize (l.data());
+        offset = (offset + block) % (frames - block);
+    }
+    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * block / rate,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK (EngineProcess)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
