@@ -1,0 +1,6 @@
+#include "SendProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QFSendProcessor();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// QF.SEND: passes its audio through untouched and publishes it on the key bus under a short
+// upper-case name that follows the host track until the user types one.
+
+#include "keybus/Writer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class QFSendProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    explicit QFSendProcessor (keybus::RegionFn keyBus = keybus::shared);
+    ~QFSendProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Cleans and applies a sender name; user is true when the user typed it. Message thread. */
+    void setName (const juce::String& newName, bool user);
+
+    /** The name as published: upper case, allowed characters only, trimmed, at most 16. */
+    static juce::String cleanName (const juce::String& name);
+
+    static constexpr int kMaxNameChars = 16;
+    static constexpr int kTickMs = 400;
+    static constexpr float kLevelDecayPerBlock = 0.9f;
+
+    std::atomic<float> inputLevel { 0.0f };
+    keybus::Writer writer;
+    juce::String sendName { "SEND" };
+    bool userNamed = false;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QFSendProcessor)
+};

@@ -1,0 +1,199 @@
+#include "keybus/TestRegion.h"
+#include "send/SendProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock stateBlob (const juce::String& attributes)
+{
+    juce::MemoryBlock out;
+    const auto text = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QFSEND " + attributes + "/>").toStdString();
+    const uint32_t magic = 0x21324356, length = static_cast<uint32_t> (text.size());
+    out.append (&magic, 4);
+    out.append (&length, 4);
+    out.append (text.data(), text.size() + 1);
+    return out;
+}
+
+void restore (QFSendProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+juce::AudioProcessor::TrackProperties track (const char* name)
+{
+    juce::AudioProcessor::TrackProperties t;
+    t.name = juce::String (juce::CharPointer_UTF8 (name));
+    return t;
+}
+} // namespace
+
+TEST (SendName, CleaningTable)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* published;
+    };
+    const Case cases[] {
+        { "  kick drum!! ", "KICK DRUM" },
+        { "b\xc3\xa4ss 2", "BSS 2" },                      // an umlaut is dropped, the rest stays
+        { "ovh.L_R-1+#", "OVH.L_R-1+#" },
+        { "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOP" }, // 30 characters keep 16
+        { "abcdefghijklmno pq", "ABCDEFGHIJKLMNO " },           // cut after trimming: may end in a space
+        { "!!! ???", "SEND" },
+        { "", "SEND" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        EXPECT_EQ (QFSendProcessor::cleanName (juce::String (juce::CharPointer_UTF8 (c.typed))), c.published);
+    }
+}
+
+TEST (SendName, TrackNameIsFollowedUntilTheUserNamesTheSender)
+{
+    keybus::test::ScopedRegion bus { "sendname" };
+    QFSendProcessor p (keybus::test::testRegion);
+    EXPECT_EQ (p.sendName, "SEND");
+    EXPECT_FALSE (p.userNamed);
+
+    p.updateTrackProperties (track ("Snare top"));
+    EXPECT_EQ (p.sendName, "SNARE TOP");
+    p.updateTrackProperties (track (""));
+    EXPECT_EQ (p.sendName, "SNARE TOP");
+    EXPECT_FALSE (p.userNamed);
+
+    p.setName ("room", true);
+    EXPECT_TRUE (p.userNamed);
+    p.updateTrackProperties (track ("Bass"));
+    EXPECT_EQ (p.sendName, "ROOM");
+    p.setName ("track", false); // never clears the flag
+    EXPECT_TRUE (p.userNamed);
+}
+
+TEST (SendState, RoundTripAndRestoreRules)
+{
+    keybus::test::ScopedRegion bus { "sendstate" };
+    QFSendProcessor p (keybus::test::testRegion);
+    p.setName ("vox", true);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "QFSEND");
+    EXPECT_EQ (xml->getStringAttribute ("name"), "VOX");
+    EXPECT_EQ (xml->getStringAttribute ("user"), "1");
+
+    QFSendProcessor q (keybus::test::testRegion);
+    restore (q, saved);
+    EXPECT_EQ (q.sendName, "VOX");
+    EXPECT_TRUE (q.userNamed);
+
+    restore (q, stateBlob ("user=\"0\""));
+    EXPECT_EQ (q.sendName, "SEND");
+    EXPECT_FALSE (q.userNamed);
+    q.updateTrackProperties (track ("Keys"));
+    EXPECT_EQ (q.sendName, "KEYS");
+
+    restore (q, stateBlob ("name=\"gtr\" user=\"1\""));
+    q.updateTrackProperties (track ("Other"));
+    EXPECT_EQ (q.sendName, "GTR");
+
+    juce::MemoryBlock garbage ("not a state blob at all", 23);
+    restore (q, garbage);
+    juce::MemoryBlock tooShort = stateBlob ("name=\"x\"");
+    tooShort.setSize (8);
+    restore (q, tooShort);
+    EXPECT_EQ (q.sendName, "GTR");
+    EXPECT_TRUE (q.userNamed);
+}
+
+TEST (SendAudio, LayoutsAcceptedAndRefused)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] { { Set::mono(), Set::mono(), true },
+                         { Set::stereo(), Set::stereo(), true },
+                         { Set::mono(), Set::stereo(), false },
+                         { Set::create5point1(), Set::create5point1(), false } };
+    keybus::test::ScopedRegion bus { "sendlayout" };
+    QFSendProcessor p (keybus::test::testRegion);
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (c.in);
+        l.outputBuses.add (c.out);
+        EXPECT_EQ (p.isBusesLayoutSupported (l), c.accepted) << c.in.getDescription();
+    }
+}
+
+TEST (SendAudio, PassesThroughAndPublishesAMonoTrackIntoBothRings)
+{
+    keybus::test::ScopedRegion bus { "sendmono" };
+    QFSendProcessor p (keybus::test::testRegion);
+    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    p.setName ("mono", true);
+    p.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> block (1, 256);
+    for (int i = 0; i < 256; ++i)
+        block.setSample (0, i, std::sin (0.01f * static_cast<float> (i)) * 0.5f);
+    const juce::AudioBuffer<float> original (block);
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (block.getSample (0, i), original.getSample (0, i));
+    const keybus::Slot* slot = p.writer.currentSlot();
+    ASSERT_NE (slot, nullptr);
+    char name[keybus::kNameBytes];
+    keybus::readName (*slot, name);
+    EXPECT_STREQ (name, "MONO");
+    EXPECT_EQ (slot->writePos, 256);
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (slot->ring[0][i], original.getSample (0, i));
+        ASSERT_EQ (slot->ring[1][i], original.getSample (0, i));
+    }
+    EXPECT_FLOAT_EQ (p.inputLevel.load(), original.getMagnitude (0, 0, 256));
+}
+
+TEST (SendAudio, InputLevelDecaysByATenthPerSilentBlock)
+{
+    keybus::test::ScopedRegion bus { "sendlevel" };
+    QFSendProcessor p (keybus::test::testRegion);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    block.clear();
+    block.setSample (1, 10, -0.8f);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.inputLevel.load(), 0.8f);
+    block.clear();
+    p.processBlock (block, midi);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.inputLevel.load(), 0.8f * 0.9f * 0.9f);
+}
+
+TEST (SendAudio, TheTimerKeepsTheSlotAliveAndDestructionFreesIt)
+{
+    keybus::test::ScopedRegion bus { "sendlife" };
+    const keybus::Slot* slot = nullptr;
+    {
+        QFSendProcessor p (keybus::test::testRegion);
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        slot = p.writer.currentSlot();
+        ASSERT_NE (slot, nullptr);
+        EXPECT_EQ (slot->state, keybus::kLive);
+    }
+    EXPECT_EQ (slot->state, keybus::kFree);
+    EXPECT_EQ (slot->ownerId, 0u);
+}
