@@ -1,33 +1,35 @@
 // Loads the built QF.8526.vst3 the way a host does, through the framework's VST3 hosting, and
 // checks what a host relies on: identity, program list, processing and the state round trip.
+#include "HostedPlugin.h"
+#include "keybus/Region.h"
+
 #include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+using namespace testsupport;
 
 namespace
 {
-/** The bundle folder around the built binary (Bundle.vst3/Contents/x86_64-linux/Binary.so). */
-juce::String bundleOf (const char* binary)
+const keybus::Slot* findLive (const juce::String& name)
 {
-    return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::String& path, juce::PluginDescription& description)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, path);
-    if (found.isEmpty())
-        return nullptr;
-    description = *found[0];
-    juce::String error;
-    return format.createInstanceFromDescription (description, 48000.0, 512, error);
+    keybus::Region* region = keybus::shared();
+    for (int i = 0; region != nullptr && i < keybus::kNumSlots; ++i)
+    {
+        char n[keybus::kNameBytes];
+        keybus::readName (region->slots[i], n);
+        if (keybus::isLive (region->slots[i], keybus::nowMs()) && name == n)
+            return &region->slots[i];
+    }
+    return nullptr;
 }
 } // namespace
 
 TEST (HostedCompressor, TheVst3BundleLoadsProcessesAndRestoresItsState)
 {
     juce::PluginDescription description;
-    auto plugin = loadBundle (bundleOf (QF8526_VST3_BINARY), description);
+    auto plugin = loadVst3 (bundleOf (QF8526_VST3_BINARY), description);
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (description.name, "QF.8526");
     EXPECT_EQ (description.version, "1.4.1");
@@ -55,4 +57,65 @@ TEST (HostedCompressor, TheVst3BundleLoadsProcessesAndRestoresItsState)
     plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_NEAR (plugin->getParameters()[0]->getValue(), 0.25f, 1e-3);
     plugin->releaseResources();
+}
+
+TEST (HostedSender, TheVst3PassesAudioBitExactlyAndPublishesItUnderItsTrackName)
+{
+    juce::PluginDescription description;
+    auto plugin = loadVst3 (bundleOf (QFSEND_VST3_BINARY), description);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (description.name, "QF.SEND");
+    EXPECT_EQ (description.version, "1.4.1");
+    EXPECT_EQ (description.category, "Fx|Tools");
+    EXPECT_EQ (description.manufacturerName, QF_COMPANY_NAME);
+
+    // A name of its own on the machine's key bus, so no real sender is disturbed.
+    const juce::String name = "HOSTED " + juce::String (::getpid());
+    juce::AudioProcessor::TrackProperties track;
+    track.name = name.toLowerCase();
+    plugin->updateTrackProperties (track);
+
+    PlayingHead head;
+    head.position = 96000;
+    plugin->setPlayHead (&head);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512), original (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&] (int n) {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, (c == 0 ? 1.0f : -0.5f) * kick (n * 512 + i));
+        original.makeCopyOf (block);
+        plugin->processBlock (block, midi);
+        head.position += 512;
+    };
+
+    // The wrapper may hand the track name to its own message thread; it arrives shortly.
+    const keybus::Slot* slot = nullptr;
+    for (int n = 0; n < 200 && slot == nullptr; ++n)
+    {
+        play (n);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (block.getSample (c, i), original.getSample (c, i));
+        slot = findLive (name);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    ASSERT_NE (slot, nullptr);
+    play (0);
+    const int64_t w = keybus::atomRead (slot->writePos).load();
+    EXPECT_EQ (keybus::atomRead (slot->hostOffset).load(), head.position - 512 - (w - 512));
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (slot->ring[0][(w - 512 + i) & keybus::kRingMask], original.getSample (0, i));
+        ASSERT_EQ (slot->ring[1][(w - 512 + i) & keybus::kRingMask], original.getSample (1, i));
+    }
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    track.name = "renamed by the host";
+    plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    plugin->releaseResources();
+    plugin.reset();
+    EXPECT_NE (keybus::atomRead (slot->state).load(), keybus::kLive); // released on destruction
 }

@@ -1,0 +1,108 @@
+// One keyed block, end to end: QF.SEND.vst3 plays a kick under the name "KICK" in one host
+// process; a QF.8526 in this process picks "KICK" as its key and compresses by it.
+#include "HostedPlugin.h"
+#include "compressor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace testsupport;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+const keybus::Slot* findLive (const char* name)
+{
+    keybus::Region* region = keybus::shared();
+    if (region == nullptr)
+        return nullptr;
+    for (const auto& s : region->slots)
+    {
+        char n[keybus::kNameBytes];
+        keybus::readName (s, n);
+        if (keybus::isLive (s, keybus::nowMs()) && keybus::sameName (n, name)
+            && keybus::atomRead (s.writePos).load() > 48000)
+            return &s;
+    }
+    return nullptr;
+}
+
+void setParam (QF8526Processor& p, const char* id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+} // namespace
+
+TEST (EndToEnd, AKickSentFromAnotherProcessKeysTheCompressorUntilTheSenderDies)
+{
+    const pid_t sender = ::fork();
+    if (sender == 0)
+    {
+        ::execl (SEND_HOST_HELPER, SEND_HOST_HELPER, "kick", static_cast<char*> (nullptr));
+        ::_exit (127);
+    }
+    const keybus::Slot* slot = nullptr;
+    for (int i = 0; i < 300 && slot == nullptr; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        slot = findLive ("KICK");
+    }
+    ASSERT_NE (slot, nullptr);
+
+    QF8526Processor p;
+    setParam (p, "key", 1.0f);
+    setParam (p, "thrA", -30.0f);
+    setParam (p, "ratioA", 1.0f);
+    setParam (p, "atkA", 1.0f);
+    setParam (p, "relA", 50.0f);
+    p.setKeySource ("KICK");
+    constexpr int block = 256;
+    p.prepareToPlay (48000.0, block);
+    PlayingHead head;
+    p.setPlayHead (&head);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int64_t frame = 0;
+    const auto processBlock = [&] {
+        // This host plays the same song position as the sender's host.
+        head.position = keybus::atomRead (slot->hostOffset).load() + keybus::atomRead (slot->writePos).load();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, 0.001f * std::sin (0.05f * static_cast<float> (frame + i)));
+        p.processBlock (buffer, midi);
+        frame += block;
+        std::this_thread::sleep_for (std::chrono::microseconds (block * 1000000 / 48000));
+    };
+
+    float most = 0.0f, least = 100.0f;
+    for (int n = 0; n < 400; ++n) // about two seconds: four kicks
+    {
+        processBlock();
+        if (n > 40)
+        {
+            most = std::max (most, p.meterGrDb[0].load());
+            least = std::min (least, p.meterGrDb[0].load());
+        }
+        ASSERT_TRUE (p.keySignal.load()) << n;
+    }
+    EXPECT_GT (most, 15.0f);  // the kicks pull the gain down …
+    EXPECT_LT (least, 3.0f);  // … and it recovers between them
+    const int64_t offset = keybus::atomRead (slot->hostOffset).load();
+    EXPECT_EQ (p.keyReader.keyReadPos - block, head.position - offset - p.keyBusDelay); // aligned by timeline
+    EXPECT_EQ (keybus::countListeners (*slot, keybus::nowMs()), 1);
+    EXPECT_EQ (slot->readerIds[p.keyReader.readerIndex], p.keyReader.readerId);
+
+    ::kill (sender, SIGKILL);
+    ::waitpid (sender, nullptr, 0);
+    const auto killed = Clock::now();
+    while (p.keySignal.load() && Clock::now() - killed < std::chrono::seconds (3))
+        processBlock();
+    EXPECT_FALSE (p.keySignal.load());
+    EXPECT_LE (Clock::now() - killed, std::chrono::milliseconds (1600));
+}

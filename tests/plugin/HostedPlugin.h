@@ -1,0 +1,46 @@
+#pragma once
+// Loading a built VST3 bundle the way a host does, through the framework's VST3 hosting.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace testsupport
+{
+/** The bundle folder around a built binary (Bundle.vst3/Contents/x86_64-linux/Binary.so). */
+inline juce::String bundleOf (const char* binary)
+{
+    return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundle,
+                                                            juce::PluginDescription& description)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle);
+    if (found.isEmpty())
+        return nullptr;
+    description = *found[0];
+    juce::String error;
+    return format.createInstanceFromDescription (description, 48000.0, 512, error);
+}
+
+/** A host timeline that plays from a given sample position. */
+struct PlayingHead : juce::AudioPlayHead
+{
+    int64_t position = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (position);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+/** A kick-like signal: a 60 Hz burst every half second at 48 kHz, decaying in about 50 ms. */
+inline float kick (int64_t frame)
+{
+    const double t = static_cast<double> (frame % 24000) / 48000.0;
+    return static_cast<float> (0.9 * std::exp (-t / 0.05) * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t));
+}
+} // namespace testsupport
