@@ -119,8 +119,21 @@ struct MeterHold
             return;
         }
         const double v = 20.0 * std::log10 (m) + Level::kMeterOffsetDb;
-        held = std::max (v > held ? v : held - fall, Level::kMeterFloorDb);
-        beatLevel = dbToLinear (held - Level::kMeterOffsetDb);
+        if (v > held)
+        {
+            held = v;
+            beatLevel = m; // the level of v itself, well inside the margin
+        }
+        else if (held - fall > Level::kMeterFloorDb)
+        {
+            held -= fall;
+            beatLevel *= fallFactor;
+        }
+        else
+        {
+            held = Level::kMeterFloorDb;
+            beatLevel = floorLevel;
+        }
     }
 };
 } // namespace
@@ -154,7 +167,7 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
     return c;
 }
 
-double Engine::detect (ChannelState& s, double x, const ChannelParams& p, const StripConstants& c) const noexcept
+[[gnu::always_inline]] inline double Engine::detect (ChannelState& s, double x, const ChannelParams& p, const StripConstants& c) const noexcept
 {
     if (p.rmsMode)
     {
@@ -186,7 +199,7 @@ double Engine::detect (ChannelState& s, double x, const ChannelParams& p, const 
     return p.bypass ? 0.0 : s.grDb;
 }
 
-double Engine::gate (ChannelState& s, double m, const ChannelParams& p, const StripConstants& c) const noexcept
+[[gnu::always_inline]] inline double Engine::gate (ChannelState& s, double m, const ChannelParams& p, const StripConstants& c) const noexcept
 {
     if (! p.gateOn)
     {
