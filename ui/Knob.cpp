@@ -1,0 +1,136 @@
+#include "Knob.h"
+
+#include "CompressorColours.h"
+#include "Font.h"
+
+namespace ui
+{
+namespace
+{
+constexpr float kStartAngle = 1.25f * juce::MathConstants<float>::pi;
+constexpr float kEndAngle = 2.75f * juce::MathConstants<float>::pi;
+constexpr float kCentreDrop = 28.0f; // caption height above the body
+constexpr float kLargeRadius = 20.0f; // above this, the large text and pointer sizes
+constexpr int kGripLines = 36;
+
+const juce::Colour kShadow = juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x8c));
+const juce::Colour kBodyTop { 0xff3b3d41 }, kBodyBottom { 0xff0e0f10 };
+const juce::Colour kGrip = juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x73));
+const juce::Colour kCapTop { 0xff2c2e31 }, kCapBottom { 0xff09090a };
+const juce::Colour kCapRim = juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x12));
+const juce::Colour kPointer { 0xfff4f1ea };
+
+/** Sweep angle for a position 0..1: -135 to +135 degrees, clockwise from 12 o'clock. */
+float sweepAngle (float proportion)
+{
+    return proportion * 1.5f * juce::MathConstants<float>::pi - 0.75f * juce::MathConstants<float>::pi;
+}
+
+juce::Point<float> along (juce::Point<float> centre, float angle, float distance)
+{
+    return centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * distance;
+}
+} // namespace
+
+std::vector<ScaleMark> marksFor (const juce::NormalisableRange<float>& range,
+                                 std::initializer_list<std::pair<float, const char*>> list)
+{
+    std::vector<ScaleMark> result;
+    for (const auto& [value, text] : list)
+        result.push_back ({ juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (value)), text });
+    return result;
+}
+
+Knob::Knob (juce::String labelText, std::vector<ScaleMark> scale, float bodyRadius)
+    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
+      label (std::move (labelText)),
+      marks (std::move (scale)),
+      radius (bodyRadius)
+{
+    setRotaryParameters (kStartAngle, kEndAngle, true);
+    setMouseDragSensitivity (kDragPixels);
+    setPopupDisplayEnabled (false, false, nullptr);
+    setPaintingIsUnclipped (true);
+}
+
+void Knob::mouseEnter (const juce::MouseEvent& e)
+{
+    mouseInside = true;
+    juce::Slider::mouseEnter (e);
+    repaint();
+}
+
+void Knob::mouseExit (const juce::MouseEvent& e)
+{
+    mouseInside = false;
+    juce::Slider::mouseExit (e);
+    repaint();
+}
+
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    setMouseDragSensitivity (e.mods.isShiftDown() ? kFineDragPixels : kDragPixels);
+    juce::Slider::mouseDown (e);
+}
+
+void Knob::paint (juce::Graphics& g)
+{
+    const float w = static_cast<float> (getWidth());
+    const float r = radius, d = 2.0f * r;
+    const bool large = r > kLargeRadius;
+    const juce::Point<float> c (w / 2.0f, r + kCentreDrop);
+
+    const bool hovered = mouseInside || isMouseButtonDown();
+    g.setFont (font (large ? 9.5f : 8.5f, true));
+    g.setColour (hovered ? col::amber : col::text);
+    g.drawText (hovered ? getTextFromValue (getValue()) : label, juce::Rectangle<float> (0.0f, 0.0f, w, 13.0f),
+                juce::Justification::centred, true);
+
+    g.setFont (font (large ? 7.5f : 7.0f, false));
+    for (const auto& mark : marks)
+    {
+        const float theta = sweepAngle (mark.pos);
+        g.setColour (col::dim.brighter (0.3f));
+        g.drawLine ({ along (c, theta, r + 3.0f), along (c, theta, r + 6.5f) }, 1.0f);
+        if (mark.text.isNotEmpty())
+        {
+            const auto p = along (c, theta, r + 11.5f) + juce::Point<float> (0.0f, 0.5f);
+            g.setColour (col::dim.brighter (0.5f));
+            g.drawText (mark.text, juce::Rectangle<float> (p.x - 15.0f, p.y - 4.5f, 30.0f, 9.0f),
+                        juce::Justification::centred, true);
+        }
+    }
+
+    const float phi = sweepAngle (static_cast<float> (valueToProportionOfLength (getValue())));
+    const juce::Rectangle<float> body (c.x - r, c.y - r, d, d);
+
+    g.setColour (kShadow);
+    g.fillEllipse (c.x - r - 1.5f, c.y - r + 1.0f, d + 3.0f, d + 3.0f);
+    g.setGradientFill (juce::ColourGradient (kBodyTop, c.x, c.y - r, kBodyBottom, c.x, c.y + r, false));
+    g.fillEllipse (body);
+
+    g.setColour (kGrip);
+    for (int i = 0; i < kGripLines; ++i)
+    {
+        const float alpha = static_cast<float> (i) * juce::MathConstants<float>::twoPi / kGripLines + phi;
+        g.drawLine ({ along (c, alpha, 0.8f * r), along (c, alpha, 0.98f * r) }, 1.0f);
+    }
+
+    const float k = 0.22f * r;
+    const float capSize = std::max (d - 2.0f * k, 0.0f);
+    const juce::Rectangle<float> cap (body.getX() + k, body.getY() + k, capSize, capSize);
+    g.setGradientFill (juce::ColourGradient (kCapTop, cap.getX(), cap.getY(), kCapBottom, cap.getRight(),
+                                             cap.getBottom(), false));
+    g.fillEllipse (cap);
+    g.setColour (kCapRim);
+    const float rimSize = std::max (capSize - 1.0f, 0.0f);
+    g.drawEllipse (cap.getX() + 0.5f, cap.getY() + 0.5f, rimSize, rimSize, 1.0f);
+
+    juce::Path pointer;
+    pointer.startNewSubPath (along (c, phi, 0.3f * r));
+    pointer.lineTo (along (c, phi, 0.94f * r));
+    g.setColour (isEnabled() ? kPointer : col::dim);
+    g.strokePath (pointer, juce::PathStrokeType (large ? 2.2f : 1.8f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+}
+} // namespace ui
