@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Parameters.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ void QF8526Processor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* QF8526Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QF8526Editor (*this);
 }
 
 bool QF8526Processor::isBusesLayoutSupported (const BusesLayout& layouts) const

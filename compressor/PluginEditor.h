@@ -1,0 +1,112 @@
+#pragma once
+// The QF.8526 window: a fixed 1530 x 228 canvas scaled uniformly to the window, every control
+// bound to its parameter, meters refreshed 30 times a second from the processor's atomics.
+
+#include "PluginProcessor.h"
+#include "ui/Knob.h"
+#include "ui/SourceMenu.h"
+#include "ui/Switch.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QF8526Editor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit QF8526Editor (QF8526Processor& p);
+    ~QF8526Editor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** Recomputes link and mono state and enables channel B's controls to match. */
+    void updateLinkState();
+
+    /** Lists the live senders and shows the key source menu above the key switch. */
+    void openSourceMenu();
+
+    static constexpr int kCanvasWidth = 1530, kCanvasHeight = 228;
+    static constexpr float kMinScale = 0.6f, kMaxScale = 2.0f;
+    static constexpr int kRefreshHz = 30;
+
+    class Panel : public juce::Component
+    {
+    public:
+        explicit Panel (QF8526Editor& e) : editor (e) {}
+        void paint (juce::Graphics& g) override;
+
+    private:
+        void paintChannel (juce::Graphics& g, int channel);
+        QF8526Editor& editor;
+    };
+
+    class Pill : public juce::Component
+    {
+    public:
+        void mouseUp (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        std::function<void()> onClick;
+        juce::String text;
+    };
+
+    class Catcher : public juce::Component
+    {
+    public:
+        void mouseDown (const juce::MouseEvent& e) override;
+        std::function<void()> onClick;
+    };
+
+    class LogoLink : public juce::Component
+    {
+    public:
+        void mouseEnter (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        std::function<void (bool)> onHover;
+        /** Opens the maker's web site; replaceable so that tests need no browser. */
+        std::function<void (const juce::URL&)> launch = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    };
+
+    struct Channel
+    {
+        std::unique_ptr<ui::Knob> threshold, ratio, attack, release, output, gateThreshold, gateRate;
+        std::unique_ptr<ui::Switch> rms, soft, meterOut, bypass, minus10;
+        std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+        std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+
+        std::array<ui::Knob*, 7> knobs() const;
+        std::array<ui::Switch*, 5> switches() const;
+    };
+
+    QF8526Processor& processor;
+    Panel panel { *this };
+    Channel channels[2];
+    ui::Switch linkSwitch { "DUAL", "STEREO" };
+    ui::Switch keySwitch { "INT", "KEY" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> linkAttachment, keyAttachment;
+    Pill pill;
+    Catcher catcher;
+    LogoLink logo;
+    ui::SourceMenu menu;
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<juce::ResizableCornerComponent> corner;
+
+    // Display state, sampled from the processor by the refresh; read by the panel's paint.
+    float meterGr[2] { 0.0f, 0.0f };
+    float meterLevel[2] { -100.0f, -100.0f };
+    float meterGate[2] { 1.0f, 1.0f };
+    bool linked = true;
+    bool monoInput = false;
+    bool keyPresent = false;
+    bool keyMode = false;
+    bool showOutput[2] { true, true };
+    bool bypassed[2] { false, false };
+    bool logoHover = false;
+
+private:
+    void buildChannel (int index);
+    void pickSource (const juce::String& name);
+    bool switchOn (const char* id) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QF8526Editor)
+};

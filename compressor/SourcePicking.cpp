@@ -1,0 +1,47 @@
+#include "PluginEditor.h"
+
+#include "Parameters.h"
+#include "keybus/Listing.h"
+
+namespace
+{
+constexpr int kMenuCentreX = 840, kMenuBottom = 200, kMenuTopLimit = 7, kMenuTopFallback = 6;
+constexpr float kActivityGain = 1.5f;
+
+/** Dot opacity for a sender's published peak level. */
+float activity (float level)
+{
+    return std::min (1.0f, std::max (0.0f, std::sqrt (level) * kActivityGain));
+}
+} // namespace
+
+void QF8526Editor::openSourceMenu()
+{
+    catcher.setVisible (true);
+    catcher.toFront (false);
+
+    juce::Array<ui::KeySource> rows;
+    if (const keybus::Region* region = processor.keyBus())
+        for (const auto& source : keybus::listSources (*region, keybus::nowMs()))
+            rows.add ({ juce::String::fromUTF8 (source.name.c_str()), activity (source.level) });
+
+    menu.sources = rows;
+    menu.currentName = processor.keySource;
+    menu.delayMs = processor.keyDelayMs.load();
+
+    const int height = ui::SourceMenu::heightFor (rows.size());
+    menu.setSize (ui::SourceMenu::kWidth, height);
+    menu.setVisible (true);
+    menu.toFront (false);
+    menu.repaint();
+    const int y = kMenuBottom - height;
+    menu.setTopLeftPosition (kMenuCentreX - ui::SourceMenu::kWidth / 2, y < kMenuTopLimit ? kMenuTopFallback : y);
+    menu.toFront (false);
+}
+
+void QF8526Editor::pickSource (const juce::String& name)
+{
+    processor.setKeySource (name);
+    if (auto* key = processor.apvts.getParameter (pid::kKey))
+        key->setValueNotifyingHost (1.0f);
+}

@@ -1,0 +1,342 @@
+#include "compressor/Parameters.h"
+#include "compressor/PluginEditor.h"
+#include "keybus/TestRegion.h"
+#include "keybus/Writer.h"
+#include "ui/CompressorColours.h"
+#include "ui/Led.h"
+#include "ui/WidgetFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace
+{
+struct EditorTest : ::testing::Test
+{
+    keybus::test::ScopedRegion bus { "editor" };
+    QF8526Processor processor { keybus::test::testRegion };
+    std::unique_ptr<QF8526Editor> editor;
+
+    void open() { editor = std::make_unique<QF8526Editor> (processor); }
+
+    void set (const juce::String& id, float plain)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    juce::Image panelImage()
+    {
+        juce::Image image (juce::Image::ARGB, QF8526Editor::kCanvasWidth, QF8526Editor::kCanvasHeight, true);
+        juce::Graphics g (image);
+        editor->panel.paint (g);
+        return image;
+    }
+
+    /** A pixel of a ladder light's body, left of its highlight. */
+    static juce::Colour lightPixel (const juce::Image& image, int channel, int index, bool levelRow)
+    {
+        const int x = (channel == 0 ? 196 : 884) + 14 + 27 * index + 2;
+        return image.getPixelAt (x, levelRow ? 176 : 134);
+    }
+};
+} // namespace
+
+TEST_F (EditorTest, OpensAtTheStoredZoomWithinItsLimits)
+{
+    struct Case
+    {
+        float stored;
+        int width, height;
+    };
+    const Case cases[] { { 0.3f, 918, 137 }, { 0.85f, 1301, 194 }, { 5.0f, 3060, 456 } };
+    for (const auto& c : cases)
+    {
+        processor.uiScale = c.stored;
+        open();
+        EXPECT_EQ (editor->getWidth(), c.width) << c.stored;
+        EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
+    }
+    editor->setSize (1200, 179);
+    EXPECT_FLOAT_EQ (processor.uiScale.load(), 1200.0f / 1530.0f);
+    EXPECT_FLOAT_EQ (editor->panel.getTransform().mat00, 1200.0f / 1530.0f);
+    EXPECT_EQ (editor->corner->getBounds(), juce::Rectangle<int> (1184, 163, 16, 16));
+
+    juce::Rectangle<int> bounds (0, 0, 5000, 745);
+    editor->constrainer.checkBounds (bounds, editor->getBounds(), {}, false, false, true, true);
+    EXPECT_EQ (bounds.getWidth(), 3060);
+}
+
+TEST_F (EditorTest, EveryControlMovesItsParameterFollowsItAndResetsToItsDefault)
+{
+    open();
+    const char* knobStems[] { "thr", "ratio", "atk", "rel", "out", "gthr", "grate" };
+    const char* switchStems[] { "rms", "soft", "mout", "byp", "m10" };
+    for (int k = 0; k < 2; ++k)
+    {
+        set ("link", 0.0f); // channel B's controls are live while unlinked
+        editor->updateLinkState();
+        const auto& ch = editor->channels[k];
+        for (size_t i = 0; i < 7; ++i)
+        {
+            const auto id = pid::strip (knobStems[i], k);
+            SCOPED_TRACE (id.toStdString());
+            auto* knob = ch.knobs()[i];
+            auto* param = processor.apvts.getParameter (id);
+            knob->setValue (knob->proportionOfLengthToValue (0.3), juce::sendNotificationSync);
+            EXPECT_NEAR (param->getValue(), 0.3f, 0.01f);
+            param->setValueNotifyingHost (0.7f);
+            EXPECT_NEAR (knob->valueToProportionOfLength (knob->getValue()), 0.7, 0.01);
+            EXPECT_TRUE (knob->isDoubleClickReturnEnabled());
+            EXPECT_FLOAT_EQ (static_cast<float> (knob->getDoubleClickReturnValue()),
+                             param->convertFrom0to1 (param->getDefaultValue()));
+        }
+        for (size_t i = 0; i < 5; ++i)
+        {
+            const auto id = pid::strip (switchStems[i], k);
+            auto* sw = ch.switches()[i];
+            auto* param = processor.apvts.getParameter (id);
+            const bool before = param->getValue() > 0.5f;
+            sw->setToggleState (! before, juce::sendNotificationSync);
+            EXPECT_EQ (param->getValue() > 0.5f, ! before) << id;
+            param->setValueNotifyingHost (before ? 1.0f : 0.0f);
+            EXPECT_EQ (sw->getToggleState(), before) << id;
+        }
+    }
+    editor->linkSwitch.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_LT (processor.apvts.getParameter ("link")->getValue(), 0.5f);
+}
+
+TEST_F (EditorTest, ContextClickOnTheKeySwitchOpensTheMenuWithoutToggling)
+{
+    open();
+    editor->setVisible (true);
+    auto& key = editor->keySwitch;
+    key.mouseDown (mouseAt (key, { 36, 26 }, kRight));
+    key.mouseUp (mouseAt (key, { 36, 26 }, kRight));
+    EXPECT_TRUE (editor->menu.isVisible());
+    EXPECT_TRUE (editor->catcher.isVisible());
+    EXPECT_FALSE (key.getToggleState());
+
+    editor->catcher.mouseDown (mouseAt (editor->catcher, { 10, 10 }, kLeft));
+    EXPECT_FALSE (editor->menu.isVisible());
+    EXPECT_FALSE (editor->catcher.isVisible());
+
+    key.mouseDown (mouseAt (key, { 36, 26 }, kLeft));
+    key.mouseUp (mouseAt (key, { 36, 26 }, {}));
+    EXPECT_TRUE (key.getToggleState());
+    EXPECT_GT (processor.apvts.getParameter ("key")->getValue(), 0.5f);
+    EXPECT_FALSE (editor->menu.isVisible());
+}
+
+TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
+{
+    open();
+    editor->meterGr[0] = 0.95f;
+    editor->meterGr[1] = 0.94f;
+    editor->meterLevel[0] = -30.0f;
+    editor->meterLevel[1] = 6.0f;
+    auto image = panelImage();
+    const auto unlitRed = ui::unlitShade (col::red);
+    EXPECT_TRUE (near (lightPixel (image, 0, 0, false), col::red));
+    EXPECT_TRUE (near (lightPixel (image, 0, 1, false), unlitRed));
+    EXPECT_TRUE (near (lightPixel (image, 1, 0, false), unlitRed));
+    EXPECT_TRUE (near (lightPixel (image, 0, 0, true), col::green));
+    EXPECT_TRUE (near (lightPixel (image, 0, 1, true), ui::unlitShade (col::green)));
+    EXPECT_TRUE (near (lightPixel (image, 1, 11, true), col::peach));
+    EXPECT_TRUE (near (lightPixel (image, 1, 7, true), col::yellow));
+
+    editor->meterGr[0] = 40.0f;
+    editor->bypassed[0] = true;
+    image = panelImage();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE (near (lightPixel (image, 0, i, false), unlitRed)) << i;
+    EXPECT_TRUE (near (lightPixel (image, 0, 0, true), col::green)); // the level ladder still works
+
+    const auto openLight = [&] (const juce::Image& im) { return im.getPixelAt (196 + 531 + 1, 195); };
+    const auto closedLight = [&] (const juce::Image& im) { return im.getPixelAt (196 + 567 + 1, 195); };
+    editor->meterGate[0] = 0.98f;
+    image = panelImage();
+    EXPECT_TRUE (near (openLight (image), ui::unlitShade (col::green)));
+    EXPECT_FALSE (near (closedLight (image), ui::unlitShade (col::red), 0)); // faintly lit
+    EXPECT_TRUE (near (closedLight (image), ui::unlitShade (col::red), 12));
+    editor->meterGate[0] = 1.0f;
+    image = panelImage();
+    EXPECT_TRUE (near (openLight (image), col::green));
+    EXPECT_TRUE (near (closedLight (image), ui::unlitShade (col::red)));
+    editor->meterGate[0] = 0.0f;
+    image = panelImage();
+    EXPECT_TRUE (near (closedLight (image), col::red));
+
+    const auto statusBrightest = [&] (const juce::Image& im) {
+        float best = 0.0f;
+        for (int x = 800; x < 880; ++x)
+            for (int y = 195; y < 203; ++y)
+                best = std::max (best, im.getPixelAt (x, y).getSaturation());
+        return best;
+    };
+    editor->keyMode = false;
+    EXPECT_LT (statusBrightest (panelImage()), 0.2f);
+    editor->keyMode = true;
+    EXPECT_GT (statusBrightest (panelImage()), 0.2f);
+}
+
+TEST_F (EditorTest, AMonoInputDimsChannelBButNotItsUnlitBodiesAndPaintsRepeatExactly)
+{
+    open();
+    const auto letterBrightness = [&] (const juce::Image& im) {
+        float best = 0.0f;
+        for (int x = 884 + 436; x < 884 + 512; ++x)
+            for (int y = 140; y < 166; ++y)
+                best = std::max (best, im.getPixelAt (x, y).getBrightness());
+        return best;
+    };
+    editor->meterLevel[1] = 6.0f;
+    const auto stereo = panelImage();
+    editor->monoInput = true;
+    const auto mono = panelImage();
+    EXPECT_LT (letterBrightness (mono), 0.5f * letterBrightness (stereo));
+    EXPECT_TRUE (near (lightPixel (mono, 1, 3, false), lightPixel (stereo, 1, 3, false), 0)); // unlit body opaque
+    EXPECT_FALSE (near (lightPixel (mono, 1, 3, true), lightPixel (stereo, 1, 3, true), 10)); // lit light dimmed
+
+    const auto again = panelImage();
+    for (int y = 0; y < QF8526Editor::kCanvasHeight; ++y)
+        for (int x = 0; x < QF8526Editor::kCanvasWidth; ++x)
+            ASSERT_EQ (again.getPixelAt (x, y), mono.getPixelAt (x, y)) << x << "," << y;
+}
+
+TEST_F (EditorTest, LinkAndMonoStateEnableChannelBsControls)
+{
+    open();
+    const auto& b = editor->channels[1];
+    set ("link", 1.0f);
+    editor->timerCallback();
+    for (auto* knob : b.knobs())
+    {
+        EXPECT_FALSE (knob->isEnabled());
+        EXPECT_NEAR (knob->getAlpha(), 0.32f, 1.0f / 255); // stored as a byte
+    }
+    EXPECT_FALSE (b.rms->isEnabled());
+    EXPECT_FALSE (b.bypass->isEnabled());
+    EXPECT_TRUE (b.meterOut->isEnabled());
+    EXPECT_TRUE (b.minus10->isEnabled());
+    EXPECT_TRUE (editor->channels[0].threshold->isEnabled());
+
+    set ("link", 0.0f);
+    editor->timerCallback();
+    EXPECT_TRUE (b.ratio->isEnabled());
+    EXPECT_FLOAT_EQ (b.ratio->getAlpha(), 1.0f);
+
+    processor.mainChannels = 1;
+    editor->timerCallback();
+    EXPECT_TRUE (editor->monoInput);
+    EXPECT_FALSE (b.meterOut->isEnabled());
+    EXPECT_FALSE (b.gateRate->isEnabled());
+
+    set ("link", 1.0f);
+    set ("bypA", 1.0f);
+    set ("bypB", 0.0f);
+    editor->timerCallback();
+    EXPECT_TRUE (editor->bypassed[1]);
+    set ("link", 0.0f);
+    editor->timerCallback();
+    EXPECT_FALSE (editor->bypassed[1]);
+
+    set ("moutA", 0.0f);
+    processor.meterInDb[0] = -12.0f;
+    processor.meterOutDb[0] = -3.0f;
+    editor->timerCallback();
+    EXPECT_FLOAT_EQ (editor->meterLevel[0], -12.0f);
+    EXPECT_FALSE (editor->showOutput[0]);
+}
+
+TEST_F (EditorTest, ThePillNamesTheKeySource)
+{
+    open();
+    EXPECT_EQ (editor->pill.text, "DAW");
+    processor.setKeySource ("KICK");
+    editor->timerCallback();
+    EXPECT_EQ (editor->pill.text, "KICK");
+    int opened = 0;
+    editor->pill.onClick = [&] { ++opened; };
+    editor->pill.mouseUp (mouseAt (editor->pill, { 500, 500 }, kRight));
+    EXPECT_EQ (opened, 1);
+}
+
+TEST_F (EditorTest, TheMenuListsLiveSendersInSlotOrderSizedAndPlaced)
+{
+    open();
+    editor->setVisible (true);
+    editor->openSourceMenu();
+    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (742, 56, 196, 144));
+    EXPECT_TRUE (editor->menu.sources.isEmpty());
+
+    std::vector<std::unique_ptr<keybus::Writer>> senders;
+    for (const char* name : { "KICK", "SNARE", "", "HATS", "STALE", "BASS" })
+    {
+        senders.push_back (std::make_unique<keybus::Writer> (keybus::test::testRegion));
+        senders.back()->stageName (name);
+        ASSERT_NE (senders.back()->ensureSlot(), nullptr);
+    }
+    bus.region->slots[4].heartbeatMs = keybus::nowMs() - 1500; // just gone
+    bus.region->slots[1].level = 0.01f;
+    bus.region->slots[3].level = 0.5f;
+
+    editor->openSourceMenu();
+    const auto& rows = editor->menu.sources;
+    ASSERT_EQ (rows.size(), 4);
+    EXPECT_EQ (rows[0].name, "KICK");
+    EXPECT_EQ (rows[1].name, "SNARE");
+    EXPECT_EQ (rows[2].name, "HATS");
+    EXPECT_EQ (rows[3].name, "BASS");
+    EXPECT_FLOAT_EQ (rows[0].level, 0.0f);
+    EXPECT_NEAR (rows[1].level, 0.15f, 1e-6);
+    EXPECT_FLOAT_EQ (rows[2].level, 1.0f);
+    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (742, 6, 196, 210));
+
+    senders.pop_back();
+    editor->openSourceMenu();
+    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (742, 12, 196, 188));
+    savePng (juce::Image (editor->createComponentSnapshot (editor->getLocalBounds())), "editor-with-menu");
+
+    processor.keyDelayMs = 3.0f;
+    editor->menu.onDelay (400.0f);
+    EXPECT_FLOAT_EQ (processor.keyDelayMs.load(), 250.0f);
+    editor->menu.onDelay (-5.0f);
+    EXPECT_FLOAT_EQ (processor.keyDelayMs.load(), 0.0f);
+
+    editor->menu.mouseUp (mouseAt (editor->menu, { 50.0f, 52.0f + 22.0f + 5.0f }, kLeft));
+    EXPECT_EQ (processor.keySource, "SNARE");
+    EXPECT_GT (processor.apvts.getParameter ("key")->getValue(), 0.5f);
+    EXPECT_FALSE (editor->menu.isVisible());
+    EXPECT_FALSE (editor->catcher.isVisible());
+}
+
+TEST_F (EditorTest, TheLogoLightsUpOnHoverAndOpensTheWebSiteOnARelease)
+{
+    open();
+    std::vector<juce::String> opened;
+    editor->logo.launch = [&] (const juce::URL& url) { opened.push_back (url.toString (false)); };
+    const auto wordmark = [&] {
+        const auto image = panelImage();
+        juce::Colour best;
+        for (int x = 50; x < 190; ++x)
+            for (int y = 20; y < 50; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
+                    best = image.getPixelAt (x, y);
+        return best;
+    };
+    EXPECT_TRUE (near (wordmark(), col::text, 6));
+    editor->logo.mouseEnter (mouseAt (editor->logo, { 10, 10 }));
+    EXPECT_TRUE (editor->logoHover);
+    EXPECT_TRUE (near (wordmark(), col::amber, 6));
+    editor->logo.mouseExit (mouseAt (editor->logo, { 200, 10 }));
+    EXPECT_TRUE (near (wordmark(), col::text, 6));
+
+    editor->logo.mouseUp (mouseAt (editor->logo, { 160, 10 }, kLeft)); // dragged out: nothing
+    EXPECT_TRUE (opened.empty());
+    editor->logo.mouseUp (mouseAt (editor->logo, { 10, 10 }, kRight));
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_TRUE (opened[0].startsWith ("https://"));
+}
