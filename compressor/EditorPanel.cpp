@@ -4,11 +4,11 @@
 #include "ui/Font.h"
 #include "ui/Led.h"
 #include "ui/Logo.h"
+#include "ui/Texture.h"
 
 namespace
 {
 constexpr int kTextureSeed = 8526, kTextureLines = 260;
-constexpr float kTextureAlpha = 0.018f;
 constexpr float kDimmedChannel = 0.32f;
 const juce::Colour kEar { 0xff17181a }, kSlot { 0xff050505 };
 
@@ -29,19 +29,6 @@ void text (juce::Graphics& g, const juce::String& s, juce::Colour c, juce::Font 
     g.setColour (c);
     g.setFont (f);
     g.drawText (s, box, j, true);
-}
-
-/** The texture: the same seed at every paint, so partial repaints match their surroundings. */
-void paintTexture (juce::Graphics& g, float width, float height, int seed, int lines)
-{
-    juce::Random random (seed);
-    for (int i = 0; i < lines; ++i)
-    {
-        const float a = random.nextFloat() * kTextureAlpha;
-        const int y = static_cast<int> (random.nextFloat() * height);
-        g.setColour (juce::Colours::white.withAlpha (a));
-        g.fillRect (juce::Rectangle<float> (0.0f, static_cast<float> (y), width, 1.0f));
-    }
 }
 
 void paintEar (juce::Graphics& g, float e, float edge, float s)
@@ -65,7 +52,7 @@ void QF8526Editor::Panel::paint (juce::Graphics& g)
     const float w = static_cast<float> (kCanvasWidth), h = static_cast<float> (kCanvasHeight);
     g.setGradientFill (juce::ColourGradient (col::panelTop, 0.0f, 0.0f, col::panelBot, 0.0f, h, false));
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, h));
-    paintTexture (g, w, h, kTextureSeed, kTextureLines);
+    ui::paintBrushedTexture (g, w, h, kTextureSeed, kTextureLines);
 
     g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x12)));
     g.fillRect (juce::Rectangle<float> (0.0f, 1.0f, w, 1.0f));

@@ -1,5 +1,7 @@
 #include "SendProcessor.h"
 
+#include "SendEditor.h"
+
 namespace
 {
 const juce::Identifier kStateType { "QFSEND" };
@@ -46,7 +48,7 @@ void QFSendProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* QFSendProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QFSendEditor (*this);
 }
 
 bool QFSendProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
