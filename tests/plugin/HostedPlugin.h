@@ -24,6 +24,24 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& 
     return format.createInstanceFromDescription (description, 48000.0, 512, error);
 }
 
+/** Loads an LV2 plug-in by URI from the given bundle folders, as an LV2 host does. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::StringArray& bundleParents, const juce::String& uri,
+                                                           juce::PluginDescription& description)
+{
+    juce::LV2PluginFormat format;
+    juce::FileSearchPath paths;
+    for (const auto& p : bundleParents)
+        paths.add (juce::File (p));
+    format.searchPathsForPlugins (paths, true, false);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, uri);
+    if (found.isEmpty())
+        return nullptr;
+    description = *found[0];
+    juce::String error;
+    return format.createInstanceFromDescription (description, 48000.0, 512, error);
+}
+
 /** A host timeline that plays from a given sample position. */
 struct PlayingHead : juce::AudioPlayHead
 {

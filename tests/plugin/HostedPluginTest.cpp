@@ -119,3 +119,42 @@ TEST (HostedSender, TheVst3PassesAudioBitExactlyAndPublishesItUnderItsTrackName)
     plugin.reset();
     EXPECT_NE (keybus::atomRead (slot->state).load(), keybus::kLive); // released on destruction
 }
+
+TEST (HostedLv2, BothBundlesLoadInAnLv2HostAndQfSendPassesAudioBitExactly)
+{
+    const juce::StringArray bundles { juce::File (QF8526_LV2_BINARY).getParentDirectory().getParentDirectory().getFullPathName(),
+                                      juce::File (QFSEND_LV2_BINARY).getParentDirectory().getParentDirectory().getFullPathName() };
+    juce::PluginDescription description;
+    auto compressor = loadLv2 (bundles, QF_COMPANY_WEBSITE "/plugins/qf8526", description);
+    ASSERT_NE (compressor, nullptr);
+    EXPECT_EQ (description.name, "QF.8526");
+    EXPECT_EQ (description.manufacturerName, QF_COMPANY_NAME);
+
+    auto sender = loadLv2 (bundles, QF_COMPANY_WEBSITE "/plugins/qfsend", description);
+    ASSERT_NE (sender, nullptr);
+    EXPECT_EQ (description.name, "QF.SEND");
+
+    juce::MidiBuffer midi;
+    for (auto* plugin : { sender.get(), compressor.get() })
+    {
+        plugin->enableAllBuses(); // LV2 hosts connect every port, the side-chain's too
+        plugin->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> block (std::max (2, plugin->getTotalNumInputChannels()), 512), original;
+        for (int n = 0; n < 4; ++n)
+        {
+            block.clear();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (c, i, (c == 0 ? 0.8f : -0.4f) * kick (n * 512 + i));
+            original.makeCopyOf (block);
+            plugin->processBlock (block, midi);
+        }
+        if (plugin == sender.get())
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (block.getSample (c, i), original.getSample (c, i));
+        else
+            EXPECT_GT (block.getMagnitude (0, 0, 512), 0.0f);
+        plugin->releaseResources();
+    }
+}
