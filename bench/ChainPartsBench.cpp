@@ -20,6 +20,15 @@ juce::AudioBuffer<float> programme()
     return b;
 }
 
+/** The compressor's oversampler: two channels, one half-band equiripple stage, best quality. */
+std::unique_ptr<juce::dsp::Oversampling<float>> oversampler()
+{
+    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    os->initProcessing (kBlock);
+    return os;
+}
+
 void reportRealtime (benchmark::State& state)
 {
     state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate,
@@ -52,31 +61,19 @@ static void ToneResponseConvolution (benchmark::State& state)
 }
 BENCHMARK (ToneResponseConvolution)->Unit (benchmark::kMicrosecond);
 
-static void OversamplingUpAndDown (benchmark::State& state)
+// The programme goes up and back down; the key only up (arg 1).
+static void Oversampling (benchmark::State& state)
 {
-    juce::dsp::Oversampling<float> os (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    os.initProcessing (kBlock);
+    const bool upOnly = state.range (0) != 0;
+    auto os = oversampler();
     auto buffer = programme();
     for (auto _ : state)
     {
         juce::dsp::AudioBlock<float> block (buffer);
-        benchmark::DoNotOptimize (os.processSamplesUp (block).getChannelPointer (0));
-        os.processSamplesDown (block);
+        benchmark::DoNotOptimize (os->processSamplesUp (block).getChannelPointer (0));
+        if (! upOnly)
+            os->processSamplesDown (block);
     }
     reportRealtime (state);
 }
-BENCHMARK (OversamplingUpAndDown)->Unit (benchmark::kMicrosecond);
-
-static void KeyUpsampling (benchmark::State& state)
-{
-    juce::dsp::Oversampling<float> os (2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    os.initProcessing (kBlock);
-    auto buffer = programme();
-    for (auto _ : state)
-    {
-        juce::dsp::AudioBlock<float> block (buffer);
-        benchmark::DoNotOptimize (os.processSamplesUp (block).getChannelPointer (0));
-    }
-    reportRealtime (state);
-}
-BENCHMARK (KeyUpsampling)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Oversampling)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

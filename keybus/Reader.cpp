@@ -17,20 +17,6 @@ void silence (float* out0, float* out1, int n) noexcept
 
 Reader::Reader (RegionFn fn) : readerId (randomId()), regionFn (fn) {}
 
-Slot* Reader::findLive (Region& region, const char* wanted, int64_t now) const noexcept
-{
-    char name[kNameBytes];
-    for (Slot& candidate : region.slots)
-    {
-        if (! isLive (candidate, now))
-            continue;
-        readName (candidate, name);
-        if (sameName (name, wanted))
-            return &candidate;
-    }
-    return nullptr;
-}
-
 void Reader::takeEntry (Slot& target, int64_t now) noexcept
 {
     for (int k = 0; k < kReaderEntries; ++k)
@@ -93,7 +79,7 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
 
     if (! cachedOk)
     {
-        Slot* found = findLive (*region, wanted, now);
+        Slot* found = findSender (*region, wanted, now);
         if (found != keySlot)
             detach();
         if (found == nullptr)

@@ -47,7 +47,6 @@ public:
     int keyRecheck = 0;
 
 private:
-    Slot* findLive (Region& region, const char* wanted, int64_t now) const noexcept;
     void takeEntry (Slot& target, int64_t now) noexcept;
     int64_t chooseStart (const Slot& target, int n, int64_t lag, const ReadTiming& timing) const noexcept;
 

@@ -147,4 +147,18 @@ bool sameName (const char* a, const char* b) noexcept
 {
     return std::strncmp (a, b, kNameBytes) == 0;
 }
+
+Slot* findSender (Region& region, const char* wanted, int64_t now) noexcept
+{
+    char name[kNameBytes];
+    for (Slot& candidate : region.slots)
+    {
+        if (! isLive (candidate, now))
+            continue;
+        readName (candidate, name);
+        if (sameName (name, wanted))
+            return &candidate;
+    }
+    return nullptr;
+}
 } // namespace keybus

@@ -113,4 +113,7 @@ int countListeners (const Slot& slot, int64_t now) noexcept;
 
 /** Compares two 24-byte name buffers as NUL-terminated strings. */
 bool sameName (const char* a, const char* b) noexcept;
+
+/** The first live slot, in slot order, whose name is the wanted one; null when there is none. */
+Slot* findSender (Region& region, const char* wanted, int64_t now) noexcept;
 } // namespace keybus

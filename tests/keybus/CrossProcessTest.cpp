@@ -46,13 +46,8 @@ Slot* waitForLive (Region& region, const char* name)
 {
     for (int tries = 0; tries < 400; ++tries)
     {
-        for (Slot& s : region.slots)
-        {
-            char n[kNameBytes];
-            readName (s, n);
-            if (isLive (s, nowMs()) && sameName (n, name) && atomRead (s.writePos).load() > 8192)
-                return &s;
-        }
+        if (Slot* s = findSender (region, name, nowMs()); s != nullptr && atomRead (s->writePos).load() > 8192)
+            return s;
         std::this_thread::sleep_for (10ms);
     }
     return nullptr;

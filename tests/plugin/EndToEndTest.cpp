@@ -15,20 +15,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
+/** The live sender once it has sent a second of audio. */
 const keybus::Slot* findLive (const char* name)
 {
     keybus::Region* region = keybus::shared();
-    if (region == nullptr)
-        return nullptr;
-    for (const auto& s : region->slots)
-    {
-        char n[keybus::kNameBytes];
-        keybus::readName (s, n);
-        if (keybus::isLive (s, keybus::nowMs()) && keybus::sameName (n, name)
-            && keybus::atomRead (s.writePos).load() > 48000)
-            return &s;
-    }
-    return nullptr;
+    const keybus::Slot* slot = region != nullptr ? keybus::findSender (*region, name, keybus::nowMs()) : nullptr;
+    return slot != nullptr && keybus::atomRead (slot->writePos).load() > 48000 ? slot : nullptr;
 }
 
 void setParam (QF8526Processor& p, const char* id, float value)

@@ -10,21 +10,6 @@
 
 using namespace testsupport;
 
-namespace
-{
-const keybus::Slot* findLive (const juce::String& name)
-{
-    keybus::Region* region = keybus::shared();
-    for (int i = 0; region != nullptr && i < keybus::kNumSlots; ++i)
-    {
-        char n[keybus::kNameBytes];
-        keybus::readName (region->slots[i], n);
-        if (keybus::isLive (region->slots[i], keybus::nowMs()) && name == n)
-            return &region->slots[i];
-    }
-    return nullptr;
-}
-} // namespace
 
 TEST (HostedCompressor, TheVst3BundleLoadsProcessesAndRestoresItsState)
 {
@@ -91,6 +76,7 @@ TEST (HostedSender, TheVst3PassesAudioBitExactlyAndPublishesItUnderItsTrackName)
     };
 
     // The wrapper may hand the track name to its own message thread; it arrives shortly.
+    ASSERT_NE (keybus::shared(), nullptr);
     const keybus::Slot* slot = nullptr;
     for (int n = 0; n < 200 && slot == nullptr; ++n)
     {
@@ -98,7 +84,7 @@ TEST (HostedSender, TheVst3PassesAudioBitExactlyAndPublishesItUnderItsTrackName)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
                 ASSERT_EQ (block.getSample (c, i), original.getSample (c, i));
-        slot = findLive (name);
+        slot = keybus::findSender (*keybus::shared(), name.toRawUTF8(), keybus::nowMs());
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     ASSERT_NE (slot, nullptr);
