@@ -106,3 +106,21 @@ TEST (Knob, DragCoversTheRangeIn260PixelsOr1400WithShiftAtThePress)
         EXPECT_NEAR (knob.getValue(), c.expected, 0.01);
     }
 }
+
+TEST (Knob, RadiusTwentyUsesTheSmallSizesAndAnythingAboveTheLargeOnes)
+{
+    const auto captionWidth = [] (float radius) {
+        ui::Knob knob ("MMMMMM", {}, radius);
+        knob.setBounds (0, 0, 120, 90);
+        const auto image = paintToImage (knob);
+        int left = 120, right = 0;
+        for (int x = 0; x < 120; ++x)
+            for (int y = 0; y < 13; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.3f)
+                    left = std::min (left, x), right = std::max (right, x);
+        return right - left;
+    };
+    const int small = captionWidth (20.0f), large = captionWidth (20.5f);
+    EXPECT_EQ (captionWidth (16.0f), small);
+    EXPECT_NEAR (static_cast<double> (large) / small, 9.5 / 8.5, 0.06);
+}
