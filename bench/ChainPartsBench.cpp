@@ -31,8 +31,8 @@ std::unique_ptr<juce::dsp::Oversampling<float>> oversampler()
 
 void reportRealtime (benchmark::State& state)
 {
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
 }
 } // namespace
 

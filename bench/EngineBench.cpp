@@ -35,7 +35,7 @@ static void EngineProcess (benchmark::State& state)
         benchmark::DoNotOptimize (l.data());
         offset = (offset + block) % (frames - block);
     }
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * block / rate,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * block / rate, benchmark::Counter::kIsRate);
 }
 BENCHMARK (EngineProcess)->Unit (benchmark::kMicrosecond)->MinTime (2.0);

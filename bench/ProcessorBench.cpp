@@ -18,7 +18,8 @@ static void ProcessorBlock (benchmark::State& state)
     if (keyed)
         p.setBusesLayout ({ { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() },
                             { juce::AudioChannelSet::stereo() } });
-    const auto set = [&] (const char* id, float v) {
+    const auto set = [&] (const char* id, float v)
+    {
         auto* param = p.apvts.getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (v));
     };
@@ -38,7 +39,7 @@ static void ProcessorBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         offset = (offset + block) % (frames - block);
     }
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * block / rate,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * block / rate, benchmark::Counter::kIsRate);
 }
 BENCHMARK (ProcessorBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (2.0);

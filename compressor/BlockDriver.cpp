@@ -54,10 +54,7 @@ void QF8526Processor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     reportLatency();
 }
 
-void QF8526Processor::reportLatency()
-{
-    setLatencySamples (osLatency + (keyFromBus.load() ? keyBusDelay : 0));
-}
+void QF8526Processor::reportLatency() { setLatencySamples (osLatency + (keyFromBus.load() ? keyBusDelay : 0)); }
 
 void QF8526Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

@@ -10,18 +10,15 @@ namespace
 {
 constexpr int kTextureSeed = 8526, kTextureLines = 260;
 constexpr float kDimmedChannel = 0.32f;
-const juce::Colour kEar { 0xff17181a }, kSlot { 0xff050505 };
+const juce::Colour kEar{ 0xff17181a }, kSlot{ 0xff050505 };
 
-constexpr float kGrSteps[12] { 1, 2, 3, 4, 6, 8, 10, 12, 15, 20, 25, 30 };
-constexpr const char* kGrText[12] { "1", "2", "3", "4", "6", "8", "10", "12", "15", "20", "25", "30" };
-constexpr float kIoSteps[12] { -30, -20, -15, -10, -6, -3, 0, 1, 2, 3, 4, 6 };
-constexpr const char* kIoText[12] { "-30", "-20", "-15", "-10", "-6", "-3", "0", "+1", "+2", "+3", "+4", "+6" };
+constexpr float kGrSteps[12]{ 1, 2, 3, 4, 6, 8, 10, 12, 15, 20, 25, 30 };
+constexpr const char* kGrText[12]{ "1", "2", "3", "4", "6", "8", "10", "12", "15", "20", "25", "30" };
+constexpr float kIoSteps[12]{ -30, -20, -15, -10, -6, -3, 0, 1, 2, 3, 4, 6 };
+constexpr const char* kIoText[12]{ "-30", "-20", "-15", "-10", "-6", "-3", "0", "+1", "+2", "+3", "+4", "+6" };
 constexpr float kGrMargin = 0.05f;
 
-juce::Colour levelColour (int i)
-{
-    return i < 6 ? col::green : i < 9 ? col::yellow : col::peach;
-}
+juce::Colour levelColour (int i) { return i < 6 ? col::green : i < 9 ? col::yellow : col::peach; }
 
 void text (juce::Graphics& g, const juce::String& s, juce::Colour c, juce::Font f, juce::Rectangle<float> box,
            juce::Justification j = juce::Justification::centred)
@@ -68,7 +65,8 @@ void QF8526Editor::Panel::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (51.0f, 62.0f, 22.0f, 2.0f));
 
     const auto caption = ui::font (7.5f, true);
-    text (g, "DUAL CHANNEL", col::dim.brighter (0.4f), caption, { 50.0f, 104.0f, 150.0f, 10.0f }, juce::Justification::centredLeft);
+    text (g, "DUAL CHANNEL", col::dim.brighter (0.4f), caption, { 50.0f, 104.0f, 150.0f, 10.0f },
+          juce::Justification::centredLeft);
     text (g, "COMPRESSOR / LIMITER / GATE", col::dim.brighter (0.4f), caption, { 50.0f, 115.0f, 150.0f, 10.0f },
           juce::Justification::centredLeft);
 

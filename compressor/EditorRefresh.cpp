@@ -7,7 +7,7 @@
 namespace
 {
 constexpr float kInactiveAlpha = 0.32f;
-const juce::Colour kPillHover { 0xff26282c }, kPillBody { 0xff0d0e0f };
+const juce::Colour kPillHover{ 0xff26282c }, kPillBody{ 0xff0d0e0f };
 
 void setActive (juce::Component& c, bool active)
 {
@@ -18,10 +18,7 @@ void setActive (juce::Component& c, bool active)
 }
 } // namespace
 
-bool QF8526Editor::switchOn (const char* id) const
-{
-    return processor.apvts.getRawParameterValue (id)->load() > 0.5f;
-}
+bool QF8526Editor::switchOn (const char* id) const { return processor.apvts.getRawParameterValue (id)->load() > 0.5f; }
 
 void QF8526Editor::updateLinkState()
 {
@@ -57,8 +54,11 @@ void QF8526Editor::timerCallback()
     keyPresent = processor.keySignal.load();
     keyMode = switchOn (pid::kKey);
 
-    for (const auto& area : { juce::Rectangle<int> (196, 114, 320, 80), { 706, 182, 90, 40 }, { 884, 114, 320, 80 },
-                              { 1394, 182, 90, 40 }, { 796, 164, 88, 44 } })
+    for (const auto& area : { juce::Rectangle<int> (196, 114, 320, 80),
+                              { 706, 182, 90, 40 },
+                              { 884, 114, 320, 80 },
+                              { 1394, 182, 90, 40 },
+                              { 796, 164, 88, 44 } })
         panel.repaint (area);
 
     pill.text = processor.keySource.isNotEmpty() ? processor.keySource : juce::String ("DAW");

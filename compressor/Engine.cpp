@@ -55,24 +55,19 @@ double softClip (double v) noexcept
     const double a = std::abs (v);
     if (a <= Saturation::kKnee)
         return v;
-    const double shaped = Saturation::kKnee + Saturation::kWidth * std::tanh ((a - Saturation::kKnee) / Saturation::kWidth);
+    const double shaped =
+        Saturation::kKnee + Saturation::kWidth * std::tanh ((a - Saturation::kKnee) / Saturation::kWidth);
     return v < 0.0 ? -shaped : shaped;
 }
 
-double coefFor (double rate, double tauS) noexcept
-{
-    return 1.0 - std::exp (-1.0 / (rate * tauS));
-}
+double coefFor (double rate, double tauS) noexcept { return 1.0 - std::exp (-1.0 / (rate * tauS)); }
 
 double tauSeconds (double tauMs) noexcept
 {
     return tauMs < Timing::kShortestTauMs ? Timing::kShortestTauS : tauMs * 0.001;
 }
 
-double dbToLinear (double db) noexcept
-{
-    return std::pow (10.0, db / 20.0);
-}
+double dbToLinear (double db) noexcept { return std::pow (10.0, db / 20.0); }
 
 double gainComputer (double overshootDb, double slope, bool softKnee) noexcept
 {
@@ -98,7 +93,9 @@ struct MeterHold
 
     MeterHold (double& h, double fallDb, double factor, double floorLin) noexcept
         : held (h), fall (fallDb), fallFactor (factor), floorLevel (floorLin),
-          beatLevel (dbToLinear (h - Level::kMeterOffsetDb)) {}
+          beatLevel (dbToLinear (h - Level::kMeterOffsetDb))
+    {
+    }
 
     void update (double magnitude) noexcept
     {
@@ -155,8 +152,8 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
     const double kneeStartDb = p.thresholdDbu - Level::kFullScaleDbu - (p.softKnee ? Timing::kKneeHalfWidthDb : 0.0);
     const bool neverReduces = c.slope == 0.0;
     c.peakBelowKnee = neverReduces ? HUGE_VAL : dbToLinear (kneeStartDb) * (1.0 - kMargin);
-    c.meanSquareBelowKnee = neverReduces ? HUGE_VAL
-                                         : std::pow (10.0, (kneeStartDb - Level::kSineCrestDb) / 10.0) * (1.0 - kMargin);
+    c.meanSquareBelowKnee =
+        neverReduces ? HUGE_VAL : std::pow (10.0, (kneeStartDb - Level::kSineCrestDb) / 10.0) * (1.0 - kMargin);
 
     c.gateCloseLevel = dbToLinear (p.gateThresholdDbu - Timing::kGateHysteresisDb - Level::kFullScaleDbu);
     c.gateOpenLevel = dbToLinear (p.gateThresholdDbu - Level::kFullScaleDbu);
@@ -167,7 +164,8 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
     return c;
 }
 
-[[gnu::always_inline]] inline double Engine::detect (ChannelState& s, double x, const ChannelParams& p, const StripConstants& c) const noexcept
+[[gnu::always_inline]] inline double Engine::detect (ChannelState& s, double x, const ChannelParams& p,
+                                                     const StripConstants& c) const noexcept
 {
     if (p.rmsMode)
     {
@@ -176,7 +174,7 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
         if (std::max (s.meanSquare, Level::kMeanSquareFloor) >= c.meanSquareBelowKnee)
         {
             const double overshoot = 10.0 * std::log10 (std::max (s.meanSquare, Level::kMeanSquareFloor))
-                                   + Level::kSineCrestDb + Level::kFullScaleDbu - p.thresholdDbu;
+                + Level::kSineCrestDb + Level::kFullScaleDbu - p.thresholdDbu;
             target = gainComputer (overshoot, c.slope, p.softKnee);
         }
         s.rmsFast += (target - s.rmsFast) * (s.rmsFast < target ? c.rmsFastUp : c.rmsFastDown);
@@ -189,8 +187,8 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
     double target = 0.0;
     if (std::max (s.peakEnv, Level::kPeakFloor) >= c.peakBelowKnee)
     {
-        const double overshoot = 20.0 * std::log10 (std::max (s.peakEnv, Level::kPeakFloor))
-                               + Level::kFullScaleDbu - p.thresholdDbu;
+        const double overshoot =
+            20.0 * std::log10 (std::max (s.peakEnv, Level::kPeakFloor)) + Level::kFullScaleDbu - p.thresholdDbu;
         target = gainComputer (overshoot, c.slope, p.softKnee);
     }
     s.grDb += (target - s.grDb) * (target > s.grDb ? c.attackCoef : c.releaseCoef);
@@ -199,7 +197,8 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
     return p.bypass ? 0.0 : s.grDb;
 }
 
-[[gnu::always_inline]] inline double Engine::gate (ChannelState& s, double m, const ChannelParams& p, const StripConstants& c) const noexcept
+[[gnu::always_inline]] inline double Engine::gate (ChannelState& s, double m, const ChannelParams& p,
+                                                   const StripConstants& c) const noexcept
 {
     if (! p.gateOn)
     {
@@ -222,8 +221,8 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
     else
     {
         const double levelDbu = 20.0 * std::log10 (env) + Level::kFullScaleDbu;
-        below = s.gateOpen ? levelDbu < p.gateThresholdDbu - Timing::kGateHysteresisDb
-                           : ! (levelDbu > p.gateThresholdDbu);
+        below =
+            s.gateOpen ? levelDbu < p.gateThresholdDbu - Timing::kGateHysteresisDb : ! (levelDbu > p.gateThresholdDbu);
     }
     s.gateOpen = ! below;
 
@@ -247,7 +246,7 @@ void Engine::reset() noexcept
 {
     for (int k = 0; k < 2; ++k)
     {
-        chan[k] = ChannelState {};
+        chan[k] = ChannelState{};
         shownGrDb[k] = 0.0f;
         shownInDb[k] = shownOutDb[k] = -100.0f;
         shownGate[k] = 1.0f;
@@ -283,7 +282,8 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
 
     const double floorLevel = dbToLinear (Level::kMeterFloorDb - Level::kMeterOffsetDb);
     MeterHold inMeter[2] = { { inHold[0], fall, fallFactor, floorLevel }, { inHold[1], fall, fallFactor, floorLevel } };
-    MeterHold outMeter[2] = { { outHold[0], fall, fallFactor, floorLevel }, { outHold[1], fall, fallFactor, floorLevel } };
+    MeterHold outMeter[2] = { { outHold[0], fall, fallFactor, floorLevel },
+                              { outHold[1], fall, fallFactor, floorLevel } };
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -7,10 +7,7 @@ namespace pid
 {
 inline constexpr float kGateOffPosition = 0.04f;
 
-inline bool gateIsOn (float position) noexcept
-{
-    return position > kGateOffPosition;
-}
+inline bool gateIsOn (float position) noexcept { return position > kGateOffPosition; }
 
 /** Threshold in dBu for a knob position, computed in single precision. */
 inline float gateThresholdDbu (float position) noexcept

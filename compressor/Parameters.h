@@ -8,8 +8,8 @@
 namespace pid
 {
 /** Base identifiers of a strip's twelve parameters, in layout order; the strip letter follows. */
-inline constexpr std::array<const char*, 12> kStripBases { "thr", "ratio", "atk", "rel", "out", "rms",
-                                                           "soft", "mout", "byp", "m10", "gthr", "grate" };
+inline constexpr std::array<const char*, 12> kStripBases{ "thr",  "ratio", "atk", "rel", "out",  "rms",
+                                                          "soft", "mout",  "byp", "m10", "gthr", "grate" };
 inline constexpr const char* kLink = "link";
 inline constexpr const char* kKey = "key";
 inline constexpr int kVersionHint = 1;

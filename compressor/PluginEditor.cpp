@@ -8,7 +8,7 @@ namespace
 using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-constexpr int kChannelBase[2] { 196, 884 };
+constexpr int kChannelBase[2]{ 196, 884 };
 constexpr float kLargeKnob = 22.0f, kSmallKnob = 16.0f;
 
 struct KnobSpec
@@ -19,14 +19,32 @@ struct KnobSpec
     std::initializer_list<std::pair<float, const char*>> marks; // empty: fixed positions (ratio, gate)
 };
 
-const KnobSpec kRowKnobs[] {
-    { "THRESHOLD", "thr", kLargeKnob, { { -40.0f, "-40" }, { -30.0f, "" }, { -20.0f, "-20" }, { -10.0f, "" }, { 0.0f, "0" }, { 10.0f, "" }, { 20.0f, "+20" } } },
+const KnobSpec kRowKnobs[]{
+    { "THRESHOLD",
+      "thr",
+      kLargeKnob,
+      { { -40.0f, "-40" },
+        { -30.0f, "" },
+        { -20.0f, "-20" },
+        { -10.0f, "" },
+        { 0.0f, "0" },
+        { 10.0f, "" },
+        { 20.0f, "+20" } } },
     { "RATIO", "ratio", kLargeKnob, {} },
-    { "ATTACK", "atk", kLargeKnob, { { 0.1f, ".1" }, { 1.0f, "1" }, { 10.0f, "10" }, { 50.0f, "" }, { 200.0f, "200" } } },
-    { "RELEASE", "rel", kLargeKnob, { { 50.0f, ".05" }, { 100.0f, "" }, { 300.0f, ".3" }, { 1000.0f, "1" }, { 3000.0f, "3" } } },
-    { "OUTPUT", "out", kLargeKnob, { { -20.0f, "-20" }, { -10.0f, "-10" }, { 0.0f, "0" }, { 10.0f, "+10" }, { 20.0f, "+20" } } },
+    { "ATTACK",
+      "atk",
+      kLargeKnob,
+      { { 0.1f, ".1" }, { 1.0f, "1" }, { 10.0f, "10" }, { 50.0f, "" }, { 200.0f, "200" } } },
+    { "RELEASE",
+      "rel",
+      kLargeKnob,
+      { { 50.0f, ".05" }, { 100.0f, "" }, { 300.0f, ".3" }, { 1000.0f, "1" }, { 3000.0f, "3" } } },
+    { "OUTPUT",
+      "out",
+      kLargeKnob,
+      { { -20.0f, "-20" }, { -10.0f, "-10" }, { 0.0f, "0" }, { 10.0f, "+10" }, { 20.0f, "+20" } } },
 };
-const KnobSpec kGateKnobs[] {
+const KnobSpec kGateKnobs[]{
     { "THRESHOLD", "gthr", kSmallKnob, {} },
     { "RATE", "grate", kSmallKnob, { { 20.0f, ".02" }, { 100.0f, ".1" }, { 500.0f, ".5" }, { 2000.0f, "2" } } },
 };
@@ -38,14 +56,14 @@ struct SwitchSpec
     const char* stem;
     int column, row;
 };
-const SwitchSpec kSwitches[] {
-    { "PEAK", "RMS", "rms", 0, 0 },       { "HARD", "SOFT", "soft", 1, 0 },      { "INPUT", "OUTPUT", "mout", 0, 1 },
-    { "COMP", "BYPASS", "byp", 1, 1 },    { "+4 dBu", "-10 dBV", "m10", 0, 2 },
+const SwitchSpec kSwitches[]{
+    { "PEAK", "RMS", "rms", 0, 0 },    { "HARD", "SOFT", "soft", 1, 0 },     { "INPUT", "OUTPUT", "mout", 0, 1 },
+    { "COMP", "BYPASS", "byp", 1, 1 }, { "+4 dBu", "-10 dBV", "m10", 0, 2 },
 };
 
 std::vector<ui::ScaleMark> ratioMarks()
 {
-    const char* texts[] { "1", "1.5", "2", "3", "4", "6", "10", "20", "\xe2\x88\x9e" };
+    const char* texts[]{ "1", "1.5", "2", "3", "4", "6", "10", "20", "\xe2\x88\x9e" };
     std::vector<ui::ScaleMark> marks;
     for (int i = 0; i <= 8; ++i)
         marks.push_back ({ static_cast<float> (i) / 8.0f, juce::String (juce::CharPointer_UTF8 (texts[i])) });
@@ -54,7 +72,7 @@ std::vector<ui::ScaleMark> ratioMarks()
 
 std::vector<ui::ScaleMark> gateThresholdMarks()
 {
-    std::vector<ui::ScaleMark> marks { { 0.0f, "OFF" } };
+    std::vector<ui::ScaleMark> marks{ { 0.0f, "OFF" } };
     for (const int v : { -60, -40, -20, -10 })
         marks.push_back ({ (static_cast<float> (v) + 70.0f) * 0.96f / 60.0f + 0.04f, juce::String (v) });
     return marks;
@@ -63,7 +81,8 @@ std::vector<ui::ScaleMark> gateThresholdMarks()
 
 std::array<ui::Knob*, 7> QF8526Editor::Channel::knobs() const
 {
-    return { threshold.get(), ratio.get(), attack.get(), release.get(), output.get(), gateThreshold.get(), gateRate.get() };
+    return { threshold.get(), ratio.get(),         attack.get(),  release.get(),
+             output.get(),    gateThreshold.get(), gateRate.get() };
 }
 
 std::array<ui::Switch*, 5> QF8526Editor::Channel::switches() const
@@ -94,7 +113,8 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
 
     panel.addChildComponent (catcher);
     catcher.setBounds (0, 0, kCanvasWidth, kCanvasHeight);
-    catcher.onClick = [this] {
+    catcher.onClick = [this]
+    {
         menu.setVisible (false);
         catcher.setVisible (false);
     };
@@ -102,11 +122,13 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     panel.addChildComponent (menu);
     menu.onPick = [this] (const juce::String& name) { pickSource (name); };
     menu.onClose = [this] { catcher.setVisible (false); };
-    menu.onDelay = [this] (float ms) { processor.keyDelayMs.store (juce::jlimit (0.0f, QF8526Processor::kMaxKeyDelayMs, ms)); };
+    menu.onDelay = [this] (float ms)
+    { processor.keyDelayMs.store (juce::jlimit (0.0f, QF8526Processor::kMaxKeyDelayMs, ms)); };
 
     panel.addAndMakeVisible (logo);
     logo.setBounds (46, 16, 150, 52);
-    logo.onHover = [this] (bool hover) {
+    logo.onHover = [this] (bool hover)
+    {
         logoHover = hover;
         panel.repaint (40, 10, 170, 64);
     };
@@ -115,8 +137,9 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
 
     setResizable (false, false);
     constrainer.setFixedAspectRatio (static_cast<double> (kCanvasWidth) / kCanvasHeight);
-    constrainer.setSizeLimits (juce::roundToInt (kCanvasWidth * kMinScale), static_cast<int> (kCanvasHeight * kMinScale),
-                               juce::roundToInt (kCanvasWidth * kMaxScale), juce::roundToInt (kCanvasHeight * kMaxScale));
+    constrainer.setSizeLimits (
+        juce::roundToInt (kCanvasWidth * kMinScale), static_cast<int> (kCanvasHeight * kMinScale),
+        juce::roundToInt (kCanvasWidth * kMaxScale), juce::roundToInt (kCanvasHeight * kMaxScale));
     corner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*corner);
     const float s0 = juce::jlimit (kMinScale, kMaxScale, processor.uiScale.load());
@@ -138,36 +161,40 @@ void QF8526Editor::buildChannel (int index)
     Channel& ch = channels[index];
     const int base = kChannelBase[index];
     const auto id = [index] (const char* stem) { return pid::strip (stem, index); };
-    const auto makeKnob = [&] (const KnobSpec& spec) {
+    const auto makeKnob = [&] (const KnobSpec& spec)
+    {
         auto* param = processor.apvts.getParameter (id (spec.stem));
-        std::vector<ui::ScaleMark> marks = spec.marks.size() > 0 ? ui::marksFor (param->getNormalisableRange(), spec.marks)
-                                         : juce::String (spec.stem) == "ratio" ? ratioMarks()
-                                                                               : gateThresholdMarks();
+        std::vector<ui::ScaleMark> marks = spec.marks.size() > 0
+            ? ui::marksFor (param->getNormalisableRange(), spec.marks)
+            : juce::String (spec.stem) == "ratio" ? ratioMarks()
+                                                  : gateThresholdMarks();
         return std::make_unique<ui::Knob> (spec.label, std::move (marks), spec.radius);
     };
 
-    std::unique_ptr<ui::Knob>* row[] { &ch.threshold, &ch.ratio, &ch.attack, &ch.release, &ch.output };
+    std::unique_ptr<ui::Knob>* row[]{ &ch.threshold, &ch.ratio, &ch.attack, &ch.release, &ch.output };
     for (int i = 0; i < 5; ++i)
     {
         *row[i] = makeKnob (kRowKnobs[i]);
         panel.addAndMakeVisible (**row[i]);
         (*row[i])->setBounds (base + 2 + 70 * i, 10, 70, 96);
-        ch.sliderAttachments.push_back (std::make_unique<SliderAttachment> (processor.apvts, id (kRowKnobs[i].stem), **row[i]));
+        ch.sliderAttachments.push_back (
+            std::make_unique<SliderAttachment> (processor.apvts, id (kRowKnobs[i].stem), **row[i]));
     }
-    std::unique_ptr<ui::Knob>* gate[] { &ch.gateThreshold, &ch.gateRate };
+    std::unique_ptr<ui::Knob>* gate[]{ &ch.gateThreshold, &ch.gateRate };
     for (int i = 0; i < 2; ++i)
     {
         *gate[i] = makeKnob (kGateKnobs[i]);
         panel.addAndMakeVisible (**gate[i]);
         (*gate[i])->setBounds (base + 518, i == 0 ? 18 : 104, 72, 74);
-        ch.sliderAttachments.push_back (std::make_unique<SliderAttachment> (processor.apvts, id (kGateKnobs[i].stem), **gate[i]));
+        ch.sliderAttachments.push_back (
+            std::make_unique<SliderAttachment> (processor.apvts, id (kGateKnobs[i].stem), **gate[i]));
     }
-    const char* stems[] { "thr", "ratio", "atk", "rel", "out", "gthr", "grate" };
+    const char* stems[]{ "thr", "ratio", "atk", "rel", "out", "gthr", "grate" };
     for (size_t i = 0; i < 7; ++i)
         if (auto* param = processor.apvts.getParameter (id (stems[i])))
             ch.knobs()[i]->setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()));
 
-    std::unique_ptr<ui::Switch>* sw[] { &ch.rms, &ch.soft, &ch.meterOut, &ch.bypass, &ch.minus10 };
+    std::unique_ptr<ui::Switch>* sw[]{ &ch.rms, &ch.soft, &ch.meterOut, &ch.bypass, &ch.minus10 };
     for (int i = 0; i < 5; ++i)
     {
         const SwitchSpec& spec = kSwitches[i];
@@ -178,10 +205,7 @@ void QF8526Editor::buildChannel (int index)
     }
 }
 
-void QF8526Editor::paint (juce::Graphics& g)
-{
-    g.fillAll (col::panelBot);
-}
+void QF8526Editor::paint (juce::Graphics& g) { g.fillAll (col::panelBot); }
 
 void QF8526Editor::resized()
 {

@@ -79,10 +79,10 @@ public:
     };
 
     QF8526Processor& processor;
-    Panel panel { *this };
+    Panel panel{ *this };
     Channel channels[2];
-    ui::Switch linkSwitch { "DUAL", "STEREO" };
-    ui::Switch keySwitch { "INT", "KEY" };
+    ui::Switch linkSwitch{ "DUAL", "STEREO" };
+    ui::Switch keySwitch{ "INT", "KEY" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> linkAttachment, keyAttachment;
     Pill pill;
     Catcher catcher;
@@ -92,15 +92,15 @@ public:
     std::unique_ptr<juce::ResizableCornerComponent> corner;
 
     // Display state, sampled from the processor by the refresh; read by the panel's paint.
-    float meterGr[2] { 0.0f, 0.0f };
-    float meterLevel[2] { -100.0f, -100.0f };
-    float meterGate[2] { 1.0f, 1.0f };
+    float meterGr[2]{ 0.0f, 0.0f };
+    float meterLevel[2]{ -100.0f, -100.0f };
+    float meterGate[2]{ 1.0f, 1.0f };
     bool linked = true;
     bool monoInput = false;
     bool keyPresent = false;
     bool keyMode = false;
-    bool showOutput[2] { true, true };
-    bool bypassed[2] { false, false };
+    bool showOutput[2]{ true, true };
+    bool bypassed[2]{ false, false };
     bool logoHover = false;
 
 private:

@@ -1,6 +1,3 @@
 #include "PluginProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new QF8526Processor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QF8526Processor(); }

@@ -24,31 +24,18 @@ juce::AudioProcessor::BusesProperties QF8526Processor::busLayout()
 }
 
 QF8526Processor::QF8526Processor (keybus::RegionFn bus)
-    : juce::AudioProcessor (busLayout()),
-      apvts (*this, nullptr, "QF8526", createLayout()),
-      oversampler { { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true },
-                    { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true } },
-      keyBus (bus),
-      keyReader (bus),
-      snapshot (apvts),
-      keySwitch (apvts.getRawParameterValue (pid::kKey))
+    : juce::AudioProcessor (busLayout()), apvts (*this, nullptr, "QF8526", createLayout()),
+      oversampler{ { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true },
+                   { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true } },
+      keyBus (bus), keyReader (bus), snapshot (apvts), keySwitch (apvts.getRawParameterValue (pid::kKey))
 {
 }
 
-QF8526Processor::~QF8526Processor()
-{
-    keyReader.detach();
-}
+QF8526Processor::~QF8526Processor() { keyReader.detach(); }
 
-juce::AudioProcessorValueTreeState::ParameterLayout QF8526Processor::createLayout()
-{
-    return pid::createLayout();
-}
+juce::AudioProcessorValueTreeState::ParameterLayout QF8526Processor::createLayout() { return pid::createLayout(); }
 
-a8526::Params QF8526Processor::readParams() const noexcept
-{
-    return snapshot.read();
-}
+a8526::Params QF8526Processor::readParams() const noexcept { return snapshot.read(); }
 
 const juce::String QF8526Processor::getName() const { return "QF.8526"; }
 void QF8526Processor::releaseResources() {}
@@ -63,10 +50,7 @@ void QF8526Processor::setCurrentProgram (int) {}
 const juce::String QF8526Processor::getProgramName (int) { return "Default"; }
 void QF8526Processor::changeProgramName (int, const juce::String&) {}
 
-juce::AudioProcessorEditor* QF8526Processor::createEditor()
-{
-    return new QF8526Editor (*this);
-}
+juce::AudioProcessorEditor* QF8526Processor::createEditor() { return new QF8526Editor (*this); }
 
 bool QF8526Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -55,17 +55,17 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
     // Published for the editor by the audio thread; channel A then B.
-    std::atomic<float> meterGrDb[2] { 0.0f, 0.0f };
-    std::atomic<float> meterInDb[2] { -100.0f, -100.0f };
-    std::atomic<float> meterOutDb[2] { -100.0f, -100.0f };
-    std::atomic<float> meterGateGain[2] { 1.0f, 1.0f };
-    std::atomic<bool> keySignal { false };
-    std::atomic<int> mainChannels { 2 };
+    std::atomic<float> meterGrDb[2]{ 0.0f, 0.0f };
+    std::atomic<float> meterInDb[2]{ -100.0f, -100.0f };
+    std::atomic<float> meterOutDb[2]{ -100.0f, -100.0f };
+    std::atomic<float> meterGateGain[2]{ 1.0f, 1.0f };
+    std::atomic<bool> keySignal{ false };
+    std::atomic<int> mainChannels{ 2 };
 
     // Written by the editor and the state restore.
-    std::atomic<float> uiScale { kDefaultUiScale };
+    std::atomic<float> uiScale{ kDefaultUiScale };
     juce::String keySource;
-    std::atomic<float> keyDelayMs { 0.0f };
+    std::atomic<float> keyDelayMs{ 0.0f };
 
     a8526::Engine engine;
     juce::dsp::Oversampling<float> oversampler[2];
@@ -73,7 +73,7 @@ public:
     juce::AudioBuffer<float> keyBuffer, bypassDelayBuffer, keyBusDelayBuffer;
 
     int maxChunk = 512;
-    std::atomic<bool> keyFromBus { false };
+    std::atomic<bool> keyFromBus{ false };
     double sampleRate = 0.0;
     int osLatency = 0, keyBusDelay = 512, keyBusDelayPos = 0, bypassDelayPos = 0;
     int64_t playPos = 0;

@@ -7,7 +7,7 @@
 namespace a8526
 {
 /** Ratios at the knob positions 0, 1/8 … 1; the last entry stands for the limiter end. */
-inline constexpr std::array<double, 9> kRatioMarks { 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 10.0, 20.0, 1e9 };
+inline constexpr std::array<double, 9> kRatioMarks{ 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 10.0, 20.0, 1e9 };
 
 /** Fraction of the overshoot above threshold that is removed, for a knob position (0..1). */
 inline double ratioSlope (double position) noexcept

@@ -5,15 +5,9 @@
 
 namespace
 {
-bool on (const std::atomic<float>* p) noexcept
-{
-    return p->load (std::memory_order_relaxed) > 0.5f;
-}
+bool on (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) > 0.5f; }
 
-double raw (const std::atomic<float>* p) noexcept
-{
-    return p->load (std::memory_order_relaxed);
-}
+double raw (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
 } // namespace
 
 Snapshot::Snapshot (juce::AudioProcessorValueTreeState& tree)
@@ -21,8 +15,8 @@ Snapshot::Snapshot (juce::AudioProcessorValueTreeState& tree)
     for (int s = 0; s < 2; ++s)
     {
         const auto get = [&] (const char* base) { return tree.getRawParameterValue (pid::strip (base, s)); };
-        strips[s] = { get ("thr"), get ("ratio"), get ("atk"), get ("rel"), get ("out"), get ("rms"),
-                      get ("soft"), get ("byp"), get ("m10"), get ("gthr"), get ("grate") };
+        strips[s] = { get ("thr"),  get ("ratio"), get ("atk"), get ("rel"),  get ("out"),  get ("rms"),
+                      get ("soft"), get ("byp"),   get ("m10"), get ("gthr"), get ("grate") };
     }
     link = tree.getRawParameterValue (pid::kLink);
     key = tree.getRawParameterValue (pid::kKey);

@@ -9,10 +9,7 @@ constexpr int kMenuCentreX = 840, kMenuBottom = 200, kMenuTopLimit = 7, kMenuTop
 constexpr float kActivityGain = 1.5f;
 
 /** Dot opacity for a sender's published peak level. */
-float activity (float level)
-{
-    return std::min (1.0f, std::max (0.0f, std::sqrt (level) * kActivityGain));
-}
+float activity (float level) { return std::min (1.0f, std::max (0.0f, std::sqrt (level) * kActivityGain)); }
 } // namespace
 
 void QF8526Editor::openSourceMenu()

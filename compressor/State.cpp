@@ -5,10 +5,10 @@
 
 namespace
 {
-const juce::Identifier kUiScale { "uiScale" };
-const juce::Identifier kKeySource { "keySource" };
-const juce::Identifier kKeyDelayMs { "keyDelayMs" };
-const juce::Identifier kParamValue { "value" };
+const juce::Identifier kUiScale{ "uiScale" };
+const juce::Identifier kKeySource{ "keySource" };
+const juce::Identifier kKeyDelayMs{ "keyDelayMs" };
+const juce::Identifier kParamValue{ "value" };
 
 /** A numeric property, or nothing when it is absent or not a finite number. */
 std::optional<double> finiteNumber (const juce::ValueTree& tree, const juce::Identifier& id)

@@ -34,15 +34,9 @@ constexpr double kInfiniteSlope = 0.9999;
 constexpr double kLargestShownRatio = 1e6;
 } // namespace
 
-juce::String fmtDbu (float x, int)
-{
-    return signedFixed (x, " dBu");
-}
+juce::String fmtDbu (float x, int) { return signedFixed (x, " dBu"); }
 
-juce::String fmtDb (float x, int)
-{
-    return signedFixed (x, " dB");
-}
+juce::String fmtDb (float x, int) { return signedFixed (x, " dB"); }
 
 juce::String fmtMs (float value, int)
 {

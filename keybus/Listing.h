@@ -10,7 +10,7 @@ namespace keybus
 {
 struct SourceInfo
 {
-    std::string name; // as published, at most 23 characters
+    std::string name;   // as published, at most 23 characters
     float level = 0.0f; // the sender's decaying linear peak
 };
 

@@ -22,8 +22,8 @@ void Reader::takeEntry (Slot& target, int64_t now) noexcept
     for (int k = 0; k < kReaderEntries; ++k)
     {
         uint64_t holder = atom (target.readerIds[k]).load (std::memory_order_acquire);
-        const bool free = holder == 0
-                       || now - atom (target.readerBeatMs[k]).load (std::memory_order_relaxed) >= kReaderFreeMs;
+        const bool free =
+            holder == 0 || now - atom (target.readerBeatMs[k]).load (std::memory_order_relaxed) >= kReaderFreeMs;
         if (free && atom (target.readerIds[k]).compare_exchange_strong (holder, readerId))
         {
             readerIndex = k;
@@ -64,14 +64,13 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
     }
 
     const int64_t now = nowMs();
-    const double delayMs = std::clamp (static_cast<double> (timing.keyDelayMs), 0.0, double { kMaxKeyDelayMs });
+    const double delayMs = std::clamp (static_cast<double> (timing.keyDelayMs), 0.0, double{ kMaxKeyDelayMs });
     const auto delay = static_cast<int64_t> (std::round (delayMs * 0.001 * timing.sampleRate));
     const int64_t lag = std::max<int64_t> (delay + timing.keyBusDelay, n);
 
     bool cachedOk = false;
     if (keySlot != nullptr && isLive (*keySlot, now)
-        && atom (keySlot->ownerId).load (std::memory_order_acquire) == keySlotOwner
-        && sameName (keySlotName, wanted))
+        && atom (keySlot->ownerId).load (std::memory_order_acquire) == keySlotOwner && sameName (keySlotName, wanted))
     {
         ++keyRecheck;
         cachedOk = keyRecheck % kRecheckChunks != 0;
@@ -116,8 +115,8 @@ void Reader::detach() noexcept
     if (keySlot != nullptr && readerIndex >= 0
         && atom (keySlot->readerIds[readerIndex]).load (std::memory_order_acquire) == readerId)
     {
-        atom (keySlot->readerBeatMs[readerIndex]).exchange (int64_t { 0 });
-        atom (keySlot->readerIds[readerIndex]).exchange (uint64_t { 0 });
+        atom (keySlot->readerBeatMs[readerIndex]).exchange (int64_t{ 0 });
+        atom (keySlot->readerIds[readerIndex]).exchange (uint64_t{ 0 });
     }
     keySlot = nullptr;
     keySynced = false;

@@ -11,9 +11,9 @@ namespace keybus
 struct ReadTiming
 {
     double sampleRate = 0.0;
-    float keyDelayMs = 0.0f;  // clamped to 0..250 here
-    int keyBusDelay = 0;      // the programme delay in samples
-    int64_t playPos = 0;      // host position of the chunk's first sample
+    float keyDelayMs = 0.0f; // clamped to 0..250 here
+    int keyBusDelay = 0;     // the programme delay in samples
+    int64_t playPos = 0;     // host position of the chunk's first sample
     bool playPosValid = false;
 };
 

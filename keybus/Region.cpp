@@ -39,8 +39,8 @@ static_assert (std::atomic_ref<uint64_t>::required_alignment <= alignof (uint64_
 
 int64_t nowMs() noexcept
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<int64_t> (ns.count() / 1000000);
 }
 
@@ -50,7 +50,9 @@ Region* attach (const char* objectName) noexcept
     if (fd < 0)
         return nullptr;
 
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat (fd, &st) == 0 && st.st_size < static_cast<off_t> (kRegionBytes))
     {
         // Another process may have sized the object between our fstat and ftruncate.
@@ -118,7 +120,7 @@ void copyNameBytes (char* dst, const char* src, std::memory_order loadOrder) noe
 
 uint64_t randomId()
 {
-    static std::atomic<uint64_t> counter { 1 };
+    static std::atomic<uint64_t> counter{ 1 };
     static_assert (std::atomic<uint64_t>::is_always_lock_free);
 
     std::random_device device ("/dev/urandom");
@@ -143,10 +145,7 @@ int countListeners (const Slot& slot, int64_t now) noexcept
     return count;
 }
 
-bool sameName (const char* a, const char* b) noexcept
-{
-    return std::strncmp (a, b, kNameBytes) == 0;
-}
+bool sameName (const char* a, const char* b) noexcept { return std::strncmp (a, b, kNameBytes) == 0; }
 
 Slot* findSender (Region& region, const char* wanted, int64_t now) noexcept
 {

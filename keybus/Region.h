@@ -20,10 +20,10 @@ inline constexpr uint32_t kMagic = 0x51463835; // "QF85"
 inline constexpr uint32_t kVersion = 2;
 
 // Liveness rules, in key bus clock milliseconds.
-inline constexpr int64_t kLiveMs = 1499;        // a slot is live while now - heartbeat <= this
-inline constexpr int64_t kTakeoverMs = 3000;    // a writer may take a slot silent for longer
-inline constexpr int64_t kListenerMs = 1500;    // a reader entry listens while now - beat < this
-inline constexpr int64_t kReaderFreeMs = 1501;  // a reader entry may be taken at this age
+inline constexpr int64_t kLiveMs = 1499;       // a slot is live while now - heartbeat <= this
+inline constexpr int64_t kTakeoverMs = 3000;   // a writer may take a slot silent for longer
+inline constexpr int64_t kListenerMs = 1500;   // a reader entry listens while now - beat < this
+inline constexpr int64_t kReaderFreeMs = 1501; // a reader entry may be taken at this age
 inline constexpr int kNameReadAttempts = 8;
 
 enum SlotState : int32_t
@@ -67,15 +67,10 @@ inline constexpr std::size_t kSlotBytes = 524496;
 inline constexpr std::size_t kRegionBytes = 8391944;
 
 /** Atomic view of a field of the mapped region; the region is shared with other processes. */
-template <typename T>
-std::atomic_ref<T> atom (T& field) noexcept
-{
-    return std::atomic_ref<T> (field);
-}
+template <typename T> std::atomic_ref<T> atom (T& field) noexcept { return std::atomic_ref<T> (field); }
 
 /** Atomic view for readers that only hold a const slot; loads never write the memory. */
-template <typename T>
-std::atomic_ref<T> atomRead (const T& field) noexcept
+template <typename T> std::atomic_ref<T> atomRead (const T& field) noexcept
 {
     return std::atomic_ref<T> (const_cast<T&> (field));
 }
@@ -97,7 +92,7 @@ Region* attach (const char* objectName) noexcept;
 Region* shared() noexcept;
 
 /** How writers and readers find their region: shared() in the products, a test region in tests. */
-using RegionFn = Region* (*) () noexcept;
+using RegionFn = Region* (*)() noexcept;
 
 /** Copies the slot's name into dst (24 bytes); empty when no consistent copy could be taken. */
 void readName (const Slot& slot, char* dst) noexcept;

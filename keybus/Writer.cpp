@@ -8,10 +8,7 @@ namespace keybus
 {
 Writer::Writer (RegionFn fn) : regionFn (fn), id (randomId()) {}
 
-Writer::~Writer()
-{
-    release();
-}
+Writer::~Writer() { release(); }
 
 void Writer::stageName (const std::string& utf8)
 {
@@ -54,8 +51,8 @@ Slot* Writer::ensureSlot() noexcept
     for (Slot& candidate : region->slots)
     {
         int32_t state = atom (candidate.state).load (std::memory_order_acquire);
-        const bool takeable = state == kFree
-                           || atom (candidate.heartbeatMs).load (std::memory_order_relaxed) < now - kTakeoverMs;
+        const bool takeable =
+            state == kFree || atom (candidate.heartbeatMs).load (std::memory_order_relaxed) < now - kTakeoverMs;
         if (! takeable || ! atom (candidate.state).compare_exchange_strong (state, kClaiming))
             continue;
 
@@ -63,7 +60,7 @@ Slot* Writer::ensureSlot() noexcept
         atom (candidate.heartbeatMs).exchange (now);
         atom (candidate.level).exchange (0.0f);
         for (auto& beat : candidate.readerBeatMs)
-            atom (beat).exchange (int64_t { 0 });
+            atom (beat).exchange (int64_t{ 0 });
         tryPublish (candidate);
         atom (candidate.state).exchange (kLive);
         slot.store (&candidate, std::memory_order_release);
@@ -72,7 +69,8 @@ Slot* Writer::ensureSlot() noexcept
     return nullptr;
 }
 
-void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int64_t hostPos, bool hostPosValid) noexcept
+void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int64_t hostPos,
+                         bool hostPosValid) noexcept
 {
     Slot* target = slot.load (std::memory_order_acquire);
     if (target == nullptr || numSamples <= 0)
@@ -123,7 +121,7 @@ void Writer::release() noexcept
         if (atom (target->ownerId).load (std::memory_order_acquire) == id)
         {
             atom (target->state).exchange (kFree);
-            atom (target->ownerId).exchange (uint64_t { 0 });
+            atom (target->ownerId).exchange (uint64_t{ 0 });
         }
     }
     slot.store (nullptr, std::memory_order_release);

@@ -42,10 +42,10 @@ private:
 
     RegionFn regionFn;
     const uint64_t id;
-    std::atomic<Slot*> slot { nullptr };
+    std::atomic<Slot*> slot{ nullptr };
     char nameBuf[kNameBytes] = { 'S', 'E', 'N', 'D' };
-    std::atomic<bool> nameBusy { false };
-    std::atomic<bool> namePending { false };
+    std::atomic<bool> nameBusy{ false };
+    std::atomic<bool> namePending{ false };
 
     static_assert (std::atomic<Slot*>::is_always_lock_free);
     static_assert (std::atomic<bool>::is_always_lock_free);

@@ -7,7 +7,8 @@ QFSendEditor::QFSendEditor (QFSendProcessor& p) : juce::AudioProcessorEditor (p)
     addAndMakeVisible (view);
     view.nameField.setText (processor.sendName, false);
     view.nameField.onTextChange = [this] { processor.setName (view.nameField.getText(), true); };
-    view.nameField.onReturnKey = [this] {
+    view.nameField.onReturnKey = [this]
+    {
         showProcessorName();
         view.nameField.giveAwayKeyboardFocus();
     };
@@ -16,20 +17,11 @@ QFSendEditor::QFSendEditor (QFSendProcessor& p) : juce::AudioProcessorEditor (p)
     startTimer (kRefreshMs);
 }
 
-QFSendEditor::~QFSendEditor()
-{
-    stopTimer();
-}
+QFSendEditor::~QFSendEditor() { stopTimer(); }
 
-void QFSendEditor::showProcessorName()
-{
-    view.nameField.setText (processor.sendName, false);
-}
+void QFSendEditor::showProcessorName() { view.nameField.setText (processor.sendName, false); }
 
-void QFSendEditor::resized()
-{
-    view.setBounds (getLocalBounds());
-}
+void QFSendEditor::resized() { view.setBounds (getLocalBounds()); }
 
 void QFSendEditor::timerCallback()
 {

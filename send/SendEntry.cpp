@@ -1,6 +1,3 @@
 #include "SendProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new QFSendProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QFSendProcessor(); }

@@ -4,11 +4,11 @@
 
 namespace
 {
-const juce::Identifier kStateType { "QFSEND" };
-const juce::Identifier kName { "name" };
-const juce::Identifier kUser { "user" };
-const juce::String kDefaultName { "SEND" };
-const juce::String kAllowedCharacters { "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._-+#" };
+const juce::Identifier kStateType{ "QFSEND" };
+const juce::Identifier kName{ "name" };
+const juce::Identifier kUser{ "user" };
+const juce::String kDefaultName{ "SEND" };
+const juce::String kAllowedCharacters{ "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._-+#" };
 
 bool monoOrStereo (const juce::AudioChannelSet& set)
 {
@@ -46,10 +46,7 @@ void QFSendProcessor::setCurrentProgram (int) {}
 const juce::String QFSendProcessor::getProgramName (int) { return "Default"; }
 void QFSendProcessor::changeProgramName (int, const juce::String&) {}
 
-juce::AudioProcessorEditor* QFSendProcessor::createEditor()
-{
-    return new QFSendEditor (*this);
-}
+juce::AudioProcessorEditor* QFSendProcessor::createEditor() { return new QFSendEditor (*this); }
 
 bool QFSendProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -57,14 +54,12 @@ bool QFSendProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         && monoOrStereo (layouts.getMainInputChannelSet());
 }
 
-void QFSendProcessor::timerCallback()
-{
-    writer.tick();
-}
+void QFSendProcessor::timerCallback() { writer.tick(); }
 
 juce::String QFSendProcessor::cleanName (const juce::String& name)
 {
-    const juce::String cleaned = name.toUpperCase().retainCharacters (kAllowedCharacters).trim().substring (0, kMaxNameChars);
+    const juce::String cleaned =
+        name.toUpperCase().retainCharacters (kAllowedCharacters).trim().substring (0, kMaxNameChars);
     return cleaned.isEmpty() ? kDefaultName : cleaned;
 }
 

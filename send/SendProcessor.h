@@ -41,9 +41,9 @@ public:
     static constexpr int kTickMs = 400;
     static constexpr float kLevelDecayPerBlock = 0.9f;
 
-    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> inputLevel{ 0.0f };
     keybus::Writer writer;
-    juce::String sendName { "SEND" };
+    juce::String sendName{ "SEND" };
     bool userNamed = false;
 
 private:

@@ -15,10 +15,14 @@ const char* stateText (int32_t state)
 {
     switch (state)
     {
-        case keybus::kFree: return "free";
-        case keybus::kClaiming: return "claiming";
-        case keybus::kLive: return "taken";
-        default: return "?";
+    case keybus::kFree:
+        return "free";
+    case keybus::kClaiming:
+        return "claiming";
+    case keybus::kLive:
+        return "taken";
+    default:
+        return "?";
     }
 }
 
@@ -27,7 +31,9 @@ const keybus::Region* mapReadOnly (const char* name)
     const int fd = ::shm_open (name, O_RDONLY, 0);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
+    struct stat st
+    {
+    };
     const bool bigEnough = ::fstat (fd, &st) == 0 && st.st_size >= static_cast<off_t> (keybus::kRegionBytes);
     void* mem = bigEnough ? ::mmap (nullptr, keybus::kRegionBytes, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
     ::close (fd);

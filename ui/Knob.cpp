@@ -9,16 +9,16 @@ namespace
 {
 constexpr float kStartAngle = 1.25f * juce::MathConstants<float>::pi;
 constexpr float kEndAngle = 2.75f * juce::MathConstants<float>::pi;
-constexpr float kCentreDrop = 28.0f; // caption height above the body
+constexpr float kCentreDrop = 28.0f;  // caption height above the body
 constexpr float kLargeRadius = 20.0f; // above this, the large text and pointer sizes
 constexpr int kGripLines = 36;
 
 const juce::Colour kShadow = juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x8c));
-const juce::Colour kBodyTop { 0xff3b3d41 }, kBodyBottom { 0xff0e0f10 };
+const juce::Colour kBodyTop{ 0xff3b3d41 }, kBodyBottom{ 0xff0e0f10 };
 const juce::Colour kGrip = juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x73));
-const juce::Colour kCapTop { 0xff2c2e31 }, kCapBottom { 0xff09090a };
+const juce::Colour kCapTop{ 0xff2c2e31 }, kCapBottom{ 0xff09090a };
 const juce::Colour kCapRim = juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x12));
-const juce::Colour kPointer { 0xfff4f1ea };
+const juce::Colour kPointer{ 0xfff4f1ea };
 
 /** Sweep angle for a position 0..1: -135 to +135 degrees, clockwise from 12 o'clock. */
 float sweepAngle (float proportion)
@@ -42,10 +42,8 @@ std::vector<ScaleMark> marksFor (const juce::NormalisableRange<float>& range,
 }
 
 Knob::Knob (juce::String labelText, std::vector<ScaleMark> scale, float bodyRadius)
-    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
-      label (std::move (labelText)),
-      marks (std::move (scale)),
-      radius (bodyRadius)
+    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox), label (std::move (labelText)),
+      marks (std::move (scale)), radius (bodyRadius)
 {
     setRotaryParameters (kStartAngle, kEndAngle, true);
     setMouseDragSensitivity (kDragPixels);
@@ -119,8 +117,8 @@ void Knob::paint (juce::Graphics& g)
     const float k = 0.22f * r;
     const float capSize = std::max (d - 2.0f * k, 0.0f);
     const juce::Rectangle<float> cap (body.getX() + k, body.getY() + k, capSize, capSize);
-    g.setGradientFill (juce::ColourGradient (kCapTop, cap.getX(), cap.getY(), kCapBottom, cap.getRight(),
-                                             cap.getBottom(), false));
+    g.setGradientFill (
+        juce::ColourGradient (kCapTop, cap.getX(), cap.getY(), kCapBottom, cap.getRight(), cap.getBottom(), false));
     g.fillEllipse (cap);
     g.setColour (kCapRim);
     const float rimSize = std::max (capSize - 1.0f, 0.0f);
@@ -130,7 +128,8 @@ void Knob::paint (juce::Graphics& g)
     pointer.startNewSubPath (along (c, phi, 0.3f * r));
     pointer.lineTo (along (c, phi, 0.94f * r));
     g.setColour (isEnabled() ? kPointer : col::dim);
-    g.strokePath (pointer, juce::PathStrokeType (large ? 2.2f : 1.8f, juce::PathStrokeType::curved,
-                                                 juce::PathStrokeType::rounded));
+    g.strokePath (
+        pointer,
+        juce::PathStrokeType (large ? 2.2f : 1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace ui

@@ -4,7 +4,7 @@ namespace ui
 {
 namespace
 {
-const juce::Colour kUnlitBase { 0xff201c1a };
+const juce::Colour kUnlitBase{ 0xff201c1a };
 constexpr float kUnlitDarker = 2.2f, kUnlitSaturation = 0.6f, kUnlitMix = 0.5f;
 constexpr float kBodyCorner = 1.5f, kGlowGrow = 3.0f, kGlowCorner = 4.0f, kHighlightCorner = 1.0f;
 constexpr float kGlowAlpha = 0.22f, kHighlightAlpha = 0.35f, kLitThreshold = 0.01f;
@@ -12,7 +12,9 @@ constexpr float kGlowAlpha = 0.22f, kHighlightAlpha = 0.35f, kLitThreshold = 0.0
 
 juce::Colour unlitShade (juce::Colour colour)
 {
-    return colour.darker (kUnlitDarker).withMultipliedSaturation (kUnlitSaturation).interpolatedWith (kUnlitBase, kUnlitMix);
+    return colour.darker (kUnlitDarker)
+        .withMultipliedSaturation (kUnlitSaturation)
+        .interpolatedWith (kUnlitBase, kUnlitMix);
 }
 
 void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float level)

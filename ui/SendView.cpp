@@ -11,9 +11,15 @@ namespace ui
 namespace
 {
 constexpr int kTextureSeed = 7, kTextureLines = 60;
-const juce::Colour kTop { 0xff1e2023 }, kBottom { 0xff131416 };
-const juce::Colour kMeterColours[8] { pal::mint, pal::mint, pal::mint, pal::mint,
-                                      pal::mint, pal::mint, juce::Colour (0xffffe7a0), juce::Colour (0xffffb8a0) };
+const juce::Colour kTop{ 0xff1e2023 }, kBottom{ 0xff131416 };
+const juce::Colour kMeterColours[8]{ pal::mint,
+                                     pal::mint,
+                                     pal::mint,
+                                     pal::mint,
+                                     pal::mint,
+                                     pal::mint,
+                                     juce::Colour (0xffffe7a0),
+                                     juce::Colour (0xffffb8a0) };
 
 void label (juce::Graphics& g, const juce::String& s, juce::Font f, juce::Colour c, juce::Rectangle<float> box)
 {
@@ -29,7 +35,8 @@ SendView::SendView()
     nameField.setJustification (juce::Justification::centredLeft);
     nameField.setColour (juce::TextEditor::backgroundColourId, pal::field);
     nameField.setColour (juce::TextEditor::outlineColourId, pal::line);
-    nameField.setColour (juce::TextEditor::focusedOutlineColourId, pal::lav.withAlpha (static_cast<juce::uint8> (0x99)));
+    nameField.setColour (juce::TextEditor::focusedOutlineColourId,
+                         pal::lav.withAlpha (static_cast<juce::uint8> (0x99)));
     nameField.setColour (juce::TextEditor::textColourId, pal::text);
     nameField.setIndents (8, 4);
     nameField.setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (kMaxNameChars, {}), true);
@@ -39,7 +46,7 @@ SendView::SendView()
 
 void SendView::paint (juce::Graphics& g)
 {
-    static constexpr float steps[8] { -48, -36, -24, -18, -12, -6, -3, 0 };
+    static constexpr float steps[8]{ -48, -36, -24, -18, -12, -6, -3, 0 };
     const float w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
 
     g.setGradientFill (juce::ColourGradient (kTop, 0.0f, 0.0f, kBottom, 0.0f, h, false));

@@ -9,17 +9,14 @@ namespace ui
 {
 namespace
 {
-constexpr float kPresetsMs[] { 0, 1, 2, 3, 5, 7, 10, 15, 20, 30, 50, 75, 100, 114, 125, 150, 200, 250 };
+constexpr float kPresetsMs[]{ 0, 1, 2, 3, 5, 7, 10, 15, 20, 30, 50, 75, 100, 114, 125, 150, 200, 250 };
 constexpr float kStepMargin = 0.05f, kWheelStep = 1.0f, kFineWheelStep = 0.1f;
 constexpr int kSidechainTop = 26, kSidechainBottom = 48, kListTop = 52, kRowPitch = 22, kRowHeight = 20;
 constexpr int kDelayRightPart = 46;
 const juce::Colour kHover = juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x0f));
-const juce::Colour kPanel { 0xff191a1d };
+const juce::Colour kPanel{ 0xff191a1d };
 
-float roundToTenth (float v)
-{
-    return std::round (v * 10.0f) / 10.0f;
-}
+float roundToTenth (float v) { return std::round (v * 10.0f) / 10.0f; }
 
 juce::String delayText (float ms)
 {
@@ -57,10 +54,7 @@ float SourceMenu::stepDelay (float delay, bool up)
     return juce::jlimit (0.0f, kMaxDelayMs, roundToTenth (result));
 }
 
-int SourceMenu::heightFor (int numSources)
-{
-    return kRowPitch * std::max (numSources, 1) + 122;
-}
+int SourceMenu::heightFor (int numSources) { return kRowPitch * std::max (numSources, 1) + 122; }
 
 int SourceMenu::rowAt (int, int y) const
 {
@@ -132,8 +126,8 @@ void SourceMenu::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
     setDelay (juce::jlimit (0.0f, kMaxDelayMs, roundToTenth (moved)));
 }
 
-void SourceMenu::drawRow (juce::Graphics& g, float y, const juce::String& name, const juce::String& sub,
-                          bool selected, int index, float level)
+void SourceMenu::drawRow (juce::Graphics& g, float y, const juce::String& name, const juce::String& sub, bool selected,
+                          int index, float level)
 {
     const float w = static_cast<float> (getWidth());
     if (hoverRow == index)
@@ -171,7 +165,8 @@ void SourceMenu::paint (juce::Graphics& g)
 
     g.setFont (font (7.5f, true));
     g.setColour (pal::dim.brighter (0.4f));
-    g.drawText ("KEY SOURCE", juce::Rectangle<float> (12.0f, 8.0f, 150.0f, 12.0f), juce::Justification::centredLeft, true);
+    g.drawText ("KEY SOURCE", juce::Rectangle<float> (12.0f, 8.0f, 150.0f, 12.0f), juce::Justification::centredLeft,
+                true);
 
     drawRow (g, static_cast<float> (kSidechainTop), "DAW SIDECHAIN", "routing in the DAW", currentName.isEmpty(),
              kSidechainRow, 0.0f);
@@ -207,7 +202,8 @@ void SourceMenu::paint (juce::Graphics& g)
     }
     g.setFont (font (8.0f, true));
     g.setColour (pal::text.withAlpha (static_cast<juce::uint8> (0xcc)));
-    g.drawText ("KEY DELAY", juce::Rectangle<float> (14.0f, rowY, 90.0f, 20.0f), juce::Justification::centredLeft, true);
+    g.drawText ("KEY DELAY", juce::Rectangle<float> (14.0f, rowY, 90.0f, 20.0f), juce::Justification::centredLeft,
+                true);
     g.setColour (delayMs > 0.0f ? pal::lav : pal::dim.brighter (0.4f));
     g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xb9  ")) + delayText (delayMs)
                     + juce::String (juce::CharPointer_UTF8 ("  \xe2\x80\xba")),

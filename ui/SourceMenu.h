@@ -10,7 +10,7 @@ namespace ui
 {
 struct KeySource
 {
-    juce::String name; // as published on the key bus; handed back when picked
+    juce::String name;  // as published on the key bus; handed back when picked
     float level = 0.0f; // activity 0..1, for the dot's opacity
 };
 

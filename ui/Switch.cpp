@@ -10,9 +10,9 @@ namespace
 constexpr float kWordGap = 9.0f, kDividerOffset = 4.0f, kRowHeight = 12.0f;
 constexpr float kBodyWidth = 28.0f, kBodyHeight = 16.0f, kCorner = 2.5f;
 const juce::Colour kShadow = juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x99));
-const juce::Colour kBodyHover { 0xff3e4044 }, kBodyTop { 0xff35373a }, kBodyBottom { 0xff141516 };
+const juce::Colour kBodyHover{ 0xff3e4044 }, kBodyTop{ 0xff35373a }, kBodyBottom{ 0xff141516 };
 const juce::Colour kRim = juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x14));
-const juce::Colour kLampOff { 0xff2c2838 };
+const juce::Colour kLampOff{ 0xff2c2838 };
 
 float textWidth (const juce::Font& f, const juce::String& text)
 {
@@ -28,10 +28,7 @@ Switch::Switch (juce::String off, juce::String on)
     setClickingTogglesState (true);
 }
 
-bool Switch::isContextClick (const juce::MouseEvent& e)
-{
-    return e.mods.isCtrlDown() || e.mods.isRightButtonDown();
-}
+bool Switch::isContextClick (const juce::MouseEvent& e) { return e.mods.isCtrlDown() || e.mods.isRightButtonDown(); }
 
 void Switch::mouseDown (const juce::MouseEvent& e)
 {
@@ -62,7 +59,8 @@ void Switch::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const float x0 = w / 2.0f - (wa + wb + kWordGap) / 2.0f;
 
     g.setColour (on ? col::dim : col::text);
-    g.drawText (offText, juce::Rectangle<float> (x0, 0.0f, wa + 2.0f, kRowHeight), juce::Justification::centredLeft, true);
+    g.drawText (offText, juce::Rectangle<float> (x0, 0.0f, wa + 2.0f, kRowHeight), juce::Justification::centredLeft,
+                true);
     g.setColour (col::dim);
     g.fillRect (juce::Rectangle<float> (x0 + wa + kDividerOffset, 3.0f, 1.0f, 7.0f));
     g.setColour (on ? col::text : col::dim);

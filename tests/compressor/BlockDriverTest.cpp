@@ -53,8 +53,8 @@ TEST (BlockDriver, HostBypassDelaysByTheLatencyBitExactly)
 TEST (BlockDriver, MonoBusBypassDelaysOnlyChannelZero)
 {
     QF8526Processor p;
-    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled() },
-                                     { juce::AudioChannelSet::mono() } }));
+    ASSERT_TRUE (p.setBusesLayout (
+        { { juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled() }, { juce::AudioChannelSet::mono() } }));
     p.prepareToPlay (48000.0, 512);
     EXPECT_EQ (p.mainChannels.load(), 1);
     juce::AudioBuffer<float> block (2, 512);
@@ -78,6 +78,7 @@ TEST (BlockDriver, LongBlocksAreCutIntoChunksAlongTheTimeline)
     {
         setParam (*p, "thrA", -30.0f);
         p->prepareToPlay (48000.0, 512);
+        settle (*p, 512);
     }
 
     juce::Random random (3);
@@ -123,15 +124,16 @@ TEST (BlockDriver, SideChainKeysTheDetectorsOnlyWithTheKeySwitchOn)
     {
         SCOPED_TRACE (sideChain.getDescription().toStdString());
         QF8526Processor p;
-        ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::stereo(), sideChain },
-                                         { juce::AudioChannelSet::stereo() } }));
+        ASSERT_TRUE (
+            p.setBusesLayout ({ { juce::AudioChannelSet::stereo(), sideChain }, { juce::AudioChannelSet::stereo() } }));
         setParam (p, "ratioA", 1.0f);
         setParam (p, "thrA", -20.0f);
         p.prepareToPlay (48000.0, 256);
         const int total = p.getTotalNumInputChannels();
         juce::AudioBuffer<float> block (total, 256);
         juce::MidiBuffer midi;
-        const auto run = [&] {
+        const auto run = [&]
+        {
             for (int n = 0; n < 20; ++n)
             {
                 block.clear();
@@ -158,8 +160,8 @@ TEST (BlockDriver, SideChainKeysTheDetectorsOnlyWithTheKeySwitchOn)
 TEST (BlockDriver, SteadyStateProcessingAllocatesNothing)
 {
     QF8526Processor p;
-    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() },
-                                     { juce::AudioChannelSet::stereo() } }));
+    ASSERT_TRUE (p.setBusesLayout (
+        { { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
     setParam (p, "key", 1.0f);
     setParam (p, "gthrA", 0.5f);
     p.prepareToPlay (48000.0, 512);
@@ -167,7 +169,8 @@ TEST (BlockDriver, SteadyStateProcessingAllocatesNothing)
     juce::AudioBuffer<float> block (4, 1024);
     juce::Random random (1);
     juce::MidiBuffer midi;
-    const auto fill = [&] {
+    const auto fill = [&]
+    {
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < 1024; ++i)
                 block.setSample (c, i, random.nextFloat() - 0.5f);

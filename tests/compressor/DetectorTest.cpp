@@ -53,7 +53,7 @@ TEST (Detector, SettledReductionFollowsTheStaticCurve)
     const double atThreshold = std::pow (10.0, -18.0 / 20.0);
     const double sixAbove = std::pow (10.0, -12.0 / 20.0);
     const double sixBelow = std::pow (10.0, -24.0 / 20.0);
-    const Case cases[] {
+    const Case cases[]{
         { "4:1 hard knee at 0.5", hardKnee (0.5), 0.5, 0.75 * (20.0 * std::log10 (0.5) + 18.0) },
         { "soft knee at the threshold", soft, atThreshold, 1.5 * 0.75 },
         { "soft knee 6 dB above", soft, sixAbove, 0.75 * 6.0 },

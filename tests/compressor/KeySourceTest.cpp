@@ -47,7 +47,7 @@ namespace
 /** A QF.8526 keyed from a sender in another process, on a test key bus. */
 struct KeyBusKeying : ::testing::Test
 {
-    keybus::test::ScopedRegion bus { "keying" };
+    keybus::test::ScopedRegion bus{ "keying" };
     pid_t child = -1;
 
     void startSender (const char* name, const char* hostStart)

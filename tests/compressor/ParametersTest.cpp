@@ -15,19 +15,16 @@ struct Expected
 };
 
 // Strip A in layout order; strip B repeats it with "B".
-const Expected kStripA[] {
-    { "thrA", "Threshold A", -40.0f, 20.0f, 0.0f },       { "ratioA", "Ratio A", 0.0f, 1.0f, 0.375f },
-    { "atkA", "Attack A", 0.1f, 200.0f, 10.0f },          { "relA", "Release A", 50.0f, 3000.0f, 250.0f },
-    { "outA", "Output A", -20.0f, 20.0f, 0.0f },          { "rmsA", "RMS A", 0.0f, 1.0f, 0.0f },
-    { "softA", "Soft Knee A", 0.0f, 1.0f, 1.0f },         { "moutA", "Meter Output A", 0.0f, 1.0f, 1.0f },
-    { "bypA", "Bypass A", 0.0f, 1.0f, 0.0f },             { "m10A", "-10 dBV A", 0.0f, 1.0f, 0.0f },
-    { "gthrA", "Gate Threshold A", 0.0f, 1.0f, 0.0f },    { "grateA", "Gate Rate A", 20.0f, 2000.0f, 200.0f },
+const Expected kStripA[]{
+    { "thrA", "Threshold A", -40.0f, 20.0f, 0.0f },    { "ratioA", "Ratio A", 0.0f, 1.0f, 0.375f },
+    { "atkA", "Attack A", 0.1f, 200.0f, 10.0f },       { "relA", "Release A", 50.0f, 3000.0f, 250.0f },
+    { "outA", "Output A", -20.0f, 20.0f, 0.0f },       { "rmsA", "RMS A", 0.0f, 1.0f, 0.0f },
+    { "softA", "Soft Knee A", 0.0f, 1.0f, 1.0f },      { "moutA", "Meter Output A", 0.0f, 1.0f, 1.0f },
+    { "bypA", "Bypass A", 0.0f, 1.0f, 0.0f },          { "m10A", "-10 dBV A", 0.0f, 1.0f, 0.0f },
+    { "gthrA", "Gate Threshold A", 0.0f, 1.0f, 0.0f }, { "grateA", "Gate Rate A", 20.0f, 2000.0f, 200.0f },
 };
 
-juce::RangedAudioParameter& param (QF8526Processor& p, const juce::String& id)
-{
-    return *p.apvts.getParameter (id);
-}
+juce::RangedAudioParameter& param (QF8526Processor& p, const juce::String& id) { return *p.apvts.getParameter (id); }
 } // namespace
 
 TEST (Parameters, LayoutHasTwentySixParametersInOrderWithRangesDefaultsAndHints)
@@ -92,20 +89,33 @@ TEST (ValueText, ExactStringsForValues)
         float value;
         const char* text;
     };
-    const Case cases[] {
-        { pid::fmtDbu, 0.0f, "0.0 dBu" },       { pid::fmtDbu, 6.0f, "+6.0 dBu" },
-        { pid::fmtDbu, -12.3f, "-12.3 dBu" },   { pid::fmtDb, 2.5f, "+2.5 dB" },
-        { pid::fmtDb, 0.0f, "0.0 dB" },         { pid::fmtDb, -0.04f, "-0.0 dB" },
-        { pid::fmtMs, 0.1f, "0.10 ms" },        { pid::fmtMs, 9.999f, "10.00 ms" },
-        { pid::fmtMs, 10.0f, "10.0 ms" },       { pid::fmtMs, 250.0f, "250 ms" },
-        { pid::fmtMs, 999.9f, "999.9 ms" },     { pid::fmtMs, 1000.0f, "1.00 s" },
-        { pid::fmtMs, 3000.0f, "3.00 s" },      { pid::fmtGate, 0.04f, "OFF" },
-        { pid::fmtGate, 0.0f, "OFF" },          { pid::fmtGate, 0.52f, "-40.0 dBu" },
-        { pid::fmtGate, 1.0f, "-10.0 dBu" },    { pid::fmtRatio, 0.0f, "1.0:1" },
-        { pid::fmtRatio, 0.125f, "1.5:1" },     { pid::fmtRatio, 0.25f, "2.0:1" },
-        { pid::fmtRatio, 0.375f, "3.0:1" },     { pid::fmtRatio, 0.5f, "4.0:1" },
-        { pid::fmtRatio, 0.625f, "6.0:1" },     { pid::fmtRatio, 0.75f, "10:1" },
-        { pid::fmtRatio, 0.8125f, "13.3333:1" }, { pid::fmtRatio, 0.875f, "20:1" },
+    const Case cases[]{
+        { pid::fmtDbu, 0.0f, "0.0 dBu" },
+        { pid::fmtDbu, 6.0f, "+6.0 dBu" },
+        { pid::fmtDbu, -12.3f, "-12.3 dBu" },
+        { pid::fmtDb, 2.5f, "+2.5 dB" },
+        { pid::fmtDb, 0.0f, "0.0 dB" },
+        { pid::fmtDb, -0.04f, "-0.0 dB" },
+        { pid::fmtMs, 0.1f, "0.10 ms" },
+        { pid::fmtMs, 9.999f, "10.00 ms" },
+        { pid::fmtMs, 10.0f, "10.0 ms" },
+        { pid::fmtMs, 250.0f, "250 ms" },
+        { pid::fmtMs, 999.9f, "999.9 ms" },
+        { pid::fmtMs, 1000.0f, "1.00 s" },
+        { pid::fmtMs, 3000.0f, "3.00 s" },
+        { pid::fmtGate, 0.04f, "OFF" },
+        { pid::fmtGate, 0.0f, "OFF" },
+        { pid::fmtGate, 0.52f, "-40.0 dBu" },
+        { pid::fmtGate, 1.0f, "-10.0 dBu" },
+        { pid::fmtRatio, 0.0f, "1.0:1" },
+        { pid::fmtRatio, 0.125f, "1.5:1" },
+        { pid::fmtRatio, 0.25f, "2.0:1" },
+        { pid::fmtRatio, 0.375f, "3.0:1" },
+        { pid::fmtRatio, 0.5f, "4.0:1" },
+        { pid::fmtRatio, 0.625f, "6.0:1" },
+        { pid::fmtRatio, 0.75f, "10:1" },
+        { pid::fmtRatio, 0.8125f, "13.3333:1" },
+        { pid::fmtRatio, 0.875f, "20:1" },
         { pid::fmtRatio, 1.0f, "\xe2\x88\x9e:1" },
     };
     for (const auto& c : cases)

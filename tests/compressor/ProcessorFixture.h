@@ -2,6 +2,7 @@
 // Helpers for driving a real QF8526Processor with real buffers.
 
 #include "compressor/PluginProcessor.h"
+#include "compressor/irdata.h"
 
 #include <chrono>
 #include <thread>
@@ -25,8 +26,8 @@ struct TestPlayHead : juce::AudioPlayHead
 
 inline void setParam (juce::AudioProcessor& p, const juce::String& id, float plainValue)
 {
-    auto* param = dynamic_cast<juce::RangedAudioParameter*> (
-        dynamic_cast<QF8526Processor&> (p).apvts.getParameter (id));
+    auto* param =
+        dynamic_cast<juce::RangedAudioParameter*> (dynamic_cast<QF8526Processor&> (p).apvts.getParameter (id));
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
@@ -37,17 +38,26 @@ inline void makeTransparent (QF8526Processor& p)
         setParam (p, id, 0.0f);
 }
 
-/** Runs silent blocks until the background-loaded tone response is in and faded in. */
+/** Runs silent blocks until the background-loaded tone response is in use and its fade-in is
+    over, so that what follows does not depend on when the loader thread ran. */
 inline void settle (QF8526Processor& p, int blockSize)
 {
     juce::AudioBuffer<float> silence (p.getTotalNumInputChannels(), blockSize);
     juce::MidiBuffer midi;
-    for (int i = 0; i < 40; ++i)
+    const auto run = [&]
     {
         silence.clear();
         p.processBlock (silence, midi);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    };
+    // Until then the framework runs a short placeholder response (a few samples at high rates).
+    for (int i = 0; i < 2000 && p.convolution.getCurrentIRSize() < irdata::kTaps / 2; ++i)
+    {
+        run();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    const int fadeBlocks = static_cast<int> (p.sampleRate * 0.1 / blockSize) + 2; // the swap fades in 50 ms
+    for (int i = 0; i < fadeBlocks; ++i)
+        run();
 }
 
 /** Index of the largest absolute sample of channel c. */

@@ -25,14 +25,14 @@ TEST (ProcessorShell, BusLayoutsAcceptedAndRefused)
         juce::AudioProcessor::BusesLayout layout;
         bool accepted;
     };
-    const Case cases[] {
+    const Case cases[]{
         { "mono in, stereo out", layout (Set::mono(), Set::stereo(), {}), false },
         { "mono in and out", layout (Set::mono(), Set::mono(), {}), true },
         { "stereo, side-chain disabled", layout (Set::stereo(), Set::stereo(), Set::disabled()), true },
         { "stereo, 5.1 side-chain", layout (Set::stereo(), Set::stereo(), Set::create5point1()), false },
         { "stereo, mono side-chain", layout (Set::stereo(), Set::stereo(), Set::mono()), true },
         { "quadraphonic main", layout (Set::quadraphonic(), Set::quadraphonic(), {}), false },
-        { "no main buses", juce::AudioProcessor::BusesLayout {}, false },
+        { "no main buses", juce::AudioProcessor::BusesLayout{}, false },
     };
     QF8526Processor p;
     for (const auto& c : cases)

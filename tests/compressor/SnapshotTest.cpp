@@ -19,7 +19,7 @@ TEST (Snapshot, GateThresholdAndSwitchesAtTheirBoundaries)
         bool on;
         double thresholdDbu;
     };
-    const Case cases[] { { 0.04f, false, -70.0 }, { 0.0401f, true, -69.99375 }, { 1.0f, true, -10.0 } };
+    const Case cases[]{ { 0.04f, false, -70.0 }, { 0.0401f, true, -69.99375 }, { 1.0f, true, -10.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.gthr);

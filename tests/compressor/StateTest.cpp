@@ -51,21 +51,24 @@ TEST (State, RestoreFromATableOfBlobs)
         float uiScale, keyDelayMs;
         const char* keySource;
     };
-    const auto param = [] (const char* id, const char* value) {
-        return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
-    };
+    const auto param = [] (const char* id, const char* value)
+    { return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>"; };
     juce::MemoryBlock truncated = blobOf (stateXml ("uiScale=\"1.5\""));
     truncated.setSize (truncated.getSize() / 2);
     juce::MemoryBlock eightBytes = blobOf (stateXml (""));
     eightBytes.setSize (8);
     juce::MemoryBlock wrongMagic = blobOf (stateXml ("uiScale=\"1.5\""));
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    const Case cases[] {
-        { "lower-case root", blobOf ("<?xml version=\"1.0\"?> <qf8526 uiScale=\"1.25\" keySource=\"KICK\" keyDelayMs=\"12\"/>"), true, 1.25f, 12.0f, "KICK" },
+    const Case cases[]{
+        { "lower-case root",
+          blobOf ("<?xml version=\"1.0\"?> <qf8526 uiScale=\"1.25\" keySource=\"KICK\" keyDelayMs=\"12\"/>"), true,
+          1.25f, 12.0f, "KICK" },
         { "key delay above the range", blobOf (stateXml ("keyDelayMs=\"400\"")), true, 0.5f, 250.0f, "" },
         { "negative key delay", blobOf (stateXml ("keyDelayMs=\"-3\"")), true, 0.5f, 0.0f, "" },
         { "missing zoom and source", blobOf (stateXml ("")), true, 0.5f, 0.0f, "" },
-        { "NaN and infinity", blobOf (stateXml ("uiScale=\"nan\" keyDelayMs=\"inf\"", param ("thrA", "nan") + param ("outA", "inf"))), true, 0.5f, 0.0f, "" },
+        { "NaN and infinity",
+          blobOf (stateXml ("uiScale=\"nan\" keyDelayMs=\"inf\"", param ("thrA", "nan") + param ("outA", "inf"))), true,
+          0.5f, 0.0f, "" },
         { "truncated", truncated, false, 0.5f, 7.0f, "SNARE" },
         { "wrong magic", wrongMagic, false, 0.5f, 7.0f, "SNARE" },
         { "8 bytes", eightBytes, false, 0.5f, 7.0f, "SNARE" },

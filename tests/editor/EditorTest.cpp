@@ -14,8 +14,8 @@ namespace
 {
 struct EditorTest : ::testing::Test
 {
-    keybus::test::ScopedRegion bus { "editor" };
-    QF8526Processor processor { keybus::test::testRegion };
+    keybus::test::ScopedRegion bus{ "editor" };
+    QF8526Processor processor{ keybus::test::testRegion };
     std::unique_ptr<QF8526Editor> editor;
 
     void open() { editor = std::make_unique<QF8526Editor> (processor); }
@@ -50,7 +50,7 @@ TEST_F (EditorTest, OpensAtTheStoredZoomWithinItsLimits)
         float stored;
         int width, height;
     };
-    const Case cases[] { { 0.3f, 918, 137 }, { 0.85f, 1301, 194 }, { 5.0f, 3060, 456 } };
+    const Case cases[]{ { 0.3f, 918, 137 }, { 0.85f, 1301, 194 }, { 5.0f, 3060, 456 } };
     for (const auto& c : cases)
     {
         processor.uiScale = c.stored;
@@ -71,8 +71,8 @@ TEST_F (EditorTest, OpensAtTheStoredZoomWithinItsLimits)
 TEST_F (EditorTest, EveryControlMovesItsParameterFollowsItAndResetsToItsDefault)
 {
     open();
-    const char* knobStems[] { "thr", "ratio", "atk", "rel", "out", "gthr", "grate" };
-    const char* switchStems[] { "rms", "soft", "mout", "byp", "m10" };
+    const char* knobStems[]{ "thr", "ratio", "atk", "rel", "out", "gthr", "grate" };
+    const char* switchStems[]{ "rms", "soft", "mout", "byp", "m10" };
     for (int k = 0; k < 2; ++k)
     {
         set ("link", 0.0f); // channel B's controls are live while unlinked
@@ -169,7 +169,8 @@ TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
     image = panelImage();
     EXPECT_TRUE (near (closedLight (image), col::red));
 
-    const auto statusBrightest = [&] (const juce::Image& im) {
+    const auto statusBrightest = [&] (const juce::Image& im)
+    {
         float best = 0.0f;
         for (int x = 800; x < 880; ++x)
             for (int y = 195; y < 203; ++y)
@@ -185,7 +186,8 @@ TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
 TEST_F (EditorTest, AMonoInputDimsChannelBButNotItsUnlitBodiesAndPaintsRepeatExactly)
 {
     open();
-    const auto letterBrightness = [&] (const juce::Image& im) {
+    const auto letterBrightness = [&] (const juce::Image& im)
+    {
         float best = 0.0f;
         for (int x = 884 + 436; x < 884 + 512; ++x)
             for (int y = 140; y < 166; ++y)
@@ -318,7 +320,8 @@ TEST_F (EditorTest, TheLogoLightsUpOnHoverAndOpensTheWebSiteOnARelease)
     open();
     std::vector<juce::String> opened;
     editor->logo.launch = [&] (const juce::URL& url) { opened.push_back (url.toString (false)); };
-    const auto wordmark = [&] {
+    const auto wordmark = [&]
+    {
         const auto image = panelImage();
         juce::Colour best;
         for (int x = 50; x < 190; ++x)

@@ -56,12 +56,12 @@ Slot* waitForLive (Region& region, const char* name)
 
 TEST (KeyBusAcrossProcesses, SamplesArriveBitExactWithoutATimeline)
 {
-    test::ScopedRegion bus { "xproc" };
+    test::ScopedRegion bus{ "xproc" };
     ChildSender child (bus.name, "DRUMS", "none");
     ASSERT_NE (waitForLive (*bus.region, "DRUMS"), nullptr);
 
     Reader reader (test::testRegion);
-    const ReadTiming timing { 48000.0, 0.0f, 512, 0, false };
+    const ReadTiming timing{ 48000.0, 0.0f, 512, 0, false };
     std::vector<float> l (256), r (256);
     char wanted[kNameBytes] = "DRUMS";
     float previousEnd = -1.0f;
@@ -85,7 +85,7 @@ TEST (KeyBusAcrossProcesses, SamplesArriveBitExactWithoutATimeline)
 
 TEST (KeyBusAcrossProcesses, TheTimelineAlignsTheKeyExactly)
 {
-    test::ScopedRegion bus { "xtime" };
+    test::ScopedRegion bus{ "xtime" };
     ChildSender child (bus.name, "BASS", "500000");
     Slot* slot = waitForLive (*bus.region, "BASS");
     ASSERT_NE (slot, nullptr);
@@ -97,7 +97,7 @@ TEST (KeyBusAcrossProcesses, TheTimelineAlignsTheKeyExactly)
     {
         const int64_t w = atomRead (slot->writePos).load (std::memory_order_acquire);
         const int64_t wantedFrame = w - 2000;
-        const ReadTiming timing { 48000.0, 0.0f, 512, 500000 + wantedFrame + 512, true };
+        const ReadTiming timing{ 48000.0, 0.0f, 512, 500000 + wantedFrame + 512, true };
         ASSERT_TRUE (reader.read (wanted, 128, timing, l.data(), r.data()));
         EXPECT_EQ (l[0], static_cast<float> (wantedFrame));
         EXPECT_EQ (r[127], -static_cast<float> (wantedFrame + 127));
@@ -107,7 +107,7 @@ TEST (KeyBusAcrossProcesses, TheTimelineAlignsTheKeyExactly)
 
 TEST (KeyBusAcrossProcesses, AKilledSenderIsUnlistedAfter1500MsAndTakeableAfter3000Ms)
 {
-    test::ScopedRegion bus { "xkill" };
+    test::ScopedRegion bus{ "xkill" };
     Slot* slot = nullptr;
     {
         ChildSender child (bus.name, "DEAD", "none");

@@ -16,11 +16,11 @@ namespace
 /** Frame f of a test sender carries f on the left and -f on the right. */
 struct ReaderTest : ::testing::Test
 {
-    test::ScopedRegion bus { "reader" };
-    Writer writer { test::testRegion };
-    Reader reader { test::testRegion };
+    test::ScopedRegion bus{ "reader" };
+    Writer writer{ test::testRegion };
+    Reader reader{ test::testRegion };
     std::vector<float> out0 = std::vector<float> (4096), out1 = std::vector<float> (4096);
-    ReadTiming timing { 48000.0, 0.0f, 512, 0, false };
+    ReadTiming timing{ 48000.0, 0.0f, 512, 0, false };
 
     void SetUp() override
     {
@@ -73,7 +73,7 @@ TEST_F (ReaderTest, KeyDelayIsClampedAndAShortHistoryIsReadFromFrameZero)
         float delayMs;
         int64_t expectedLag;
     };
-    const Case cases[] { { 300.0f, 12000 + 512 }, { -5.0f, 512 } };
+    const Case cases[]{ { 300.0f, 12000 + 512 }, { -5.0f, 512 } };
     send (20000);
     for (const auto& c : cases)
     {
@@ -84,7 +84,7 @@ TEST_F (ReaderTest, KeyDelayIsClampedAndAShortHistoryIsReadFromFrameZero)
         EXPECT_EQ (out0[0], static_cast<float> (20000 - c.expectedLag));
     }
 
-    test::ScopedRegion fresh { "short" };
+    test::ScopedRegion fresh{ "short" };
     Writer young (test::testRegion);
     young.stageName ("YOUNG");
     ASSERT_NE (young.ensureSlot(), nullptr);

@@ -28,7 +28,9 @@ void makeObject (const std::string& name, off_t size, uint32_t magic, uint32_t v
 off_t objectSize (const std::string& name)
 {
     const int fd = ::shm_open (name.c_str(), O_RDONLY, 0);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::fstat (fd, &st);
     ::close (fd);
     return st.st_size;
@@ -67,7 +69,7 @@ TEST (KeyBusRegion, ForeignObjectsLeaveTheProcessWithoutAKeyBusAndUntouched)
         const char* what;
         uint32_t magic, version;
     };
-    const Case cases[] { { "foreign magic", 0x12345678u, 2 }, { "version 1", kMagic, 1 }, { "version 3", kMagic, 3 } };
+    const Case cases[]{ { "foreign magic", 0x12345678u, 2 }, { "version 1", kMagic, 1 }, { "version 3", kMagic, 3 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -76,7 +78,7 @@ TEST (KeyBusRegion, ForeignObjectsLeaveTheProcessWithoutAKeyBusAndUntouched)
         EXPECT_EQ (attach (name.c_str()), nullptr);
 
         const int fd = ::shm_open (name.c_str(), O_RDONLY, 0);
-        uint32_t header[2] {};
+        uint32_t header[2]{};
         ASSERT_EQ (::pread (fd, header, sizeof (header), 0), static_cast<ssize_t> (sizeof (header)));
         ::close (fd);
         EXPECT_EQ (header[0], c.magic);
@@ -94,7 +96,7 @@ TEST (KeyBusRegion, AnObjectThatIsTooSmallAndCannotGrowIsRefused)
     if (child == 0)
     {
         std::signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit { 65536, 65536 };
+        const rlimit limit{ 65536, 65536 };
         ::setrlimit (RLIMIT_FSIZE, &limit);
         ::_exit (attach (name.c_str()) == nullptr ? 0 : 1);
     }
@@ -144,7 +146,7 @@ TEST (KeyBusRegion, LivenessAndListenerRulesAtTheirBoundaries)
         bool live;
         bool listening;
     };
-    const Case cases[] { { 0, true, true }, { 1499, true, true }, { 1500, false, false }, { 2000, false, false } };
+    const Case cases[]{ { 0, true, true }, { 1499, true, true }, { 1500, false, false }, { 2000, false, false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.ageMs);

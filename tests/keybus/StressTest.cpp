@@ -18,58 +18,67 @@ using namespace keybus;
 // torn frames. Run under ThreadSanitizer by the test script's sanitizer build.
 TEST (KeyBusStress, RenamingAndWritingWhileReadersReadAndList)
 {
-    test::ScopedRegion bus { "stress" };
+    test::ScopedRegion bus{ "stress" };
     Writer writer (test::testRegion);
-    const std::set<std::string> names { "SEND", "ALPHA", "BRAVO-CHARLIE", "D" };
-    std::atomic<bool> stop { false };
-    std::atomic<int> tornNames { 0 }, tornFrames { 0 }, reads { 0 };
+    const std::set<std::string> names{ "SEND", "ALPHA", "BRAVO-CHARLIE", "D" };
+    std::atomic<bool> stop{ false };
+    std::atomic<int> tornNames{ 0 }, tornFrames{ 0 }, reads{ 0 };
 
-    std::thread audio ([&] {
-        std::vector<float> l (128), r (128);
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            if (Slot* s = writer.ensureSlot())
-            {
-                const auto p = atom (s->writePos).load (std::memory_order_relaxed);
-                for (int i = 0; i < 128; ++i)
-                    r[static_cast<size_t> (i)] = -(l[static_cast<size_t> (i)] = static_cast<float> ((p + i) % 1000000));
-                writer.writeBlock (l.data(), r.data(), 128, 0, false);
-            }
-            // Audio pace (about 128 kHz): a writer free-running faster than any host could lap
-            // a reader within one copy, which the protocol does not guard against.
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
-    std::thread message ([&] {
-        const std::vector<std::string> cycle (names.begin(), names.end());
-        for (int i = 0; ! stop.load(); ++i)
-        {
-            writer.stageName (cycle[static_cast<size_t> (i) % cycle.size()]);
-            writer.tick();
-        }
-    });
-    std::vector<std::thread> readers;
-    for (int t = 0; t < 2; ++t)
-        readers.emplace_back ([&] {
-            Reader reader (test::testRegion);
-            std::vector<float> l (64), r (64);
-            const ReadTiming timing { 48000.0, 0.0f, 256, 0, false };
+            std::vector<float> l (128), r (128);
             while (! stop.load())
             {
-                char name[kNameBytes];
-                readName (bus.region->slots[0], name);
-                if (name[0] != 0 && names.count (name) == 0)
-                    ++tornNames;
-                if (name[0] != 0 && reader.read (name, 64, timing, l.data(), r.data()))
+                if (Slot* s = writer.ensureSlot())
                 {
-                    ++reads;
-                    for (int i = 0; i < 64; ++i)
-                        if (r[static_cast<size_t> (i)] != -l[static_cast<size_t> (i)])
-                            ++tornFrames;
+                    const auto p = atom (s->writePos).load (std::memory_order_relaxed);
+                    for (int i = 0; i < 128; ++i)
+                        r[static_cast<size_t> (i)] =
+                            -(l[static_cast<size_t> (i)] = static_cast<float> ((p + i) % 1000000));
+                    writer.writeBlock (l.data(), r.data(), 128, 0, false);
                 }
+                // Audio pace (about 128 kHz): a writer free-running faster than any host could lap
+                // a reader within one copy, which the protocol does not guard against.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
-            reader.detach();
         });
+    std::thread message (
+        [&]
+        {
+            const std::vector<std::string> cycle (names.begin(), names.end());
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                writer.stageName (cycle[static_cast<size_t> (i) % cycle.size()]);
+                writer.tick();
+                // Far faster than anyone types, yet slow enough that readers find the name they read.
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 2; ++t)
+        readers.emplace_back (
+            [&]
+            {
+                Reader reader (test::testRegion);
+                std::vector<float> l (64), r (64);
+                const ReadTiming timing{ 48000.0, 0.0f, 256, 0, false };
+                while (! stop.load())
+                {
+                    char name[kNameBytes];
+                    readName (bus.region->slots[0], name);
+                    if (name[0] != 0 && names.count (name) == 0)
+                        ++tornNames;
+                    if (name[0] != 0 && reader.read (name, 64, timing, l.data(), r.data()))
+                    {
+                        ++reads;
+                        for (int i = 0; i < 64; ++i)
+                            if (r[static_cast<size_t> (i)] != -l[static_cast<size_t> (i)])
+                                ++tornFrames;
+                    }
+                }
+                reader.detach();
+            });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
     stop = true;

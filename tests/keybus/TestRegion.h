@@ -16,10 +16,7 @@ inline Region*& currentRegion()
     return region;
 }
 
-inline Region* testRegion() noexcept
-{
-    return currentRegion();
-}
+inline Region* testRegion() noexcept { return currentRegion(); }
 
 inline std::string uniqueName (const char* tag)
 {

@@ -13,7 +13,7 @@ namespace
 {
 struct WriterTest : ::testing::Test
 {
-    test::ScopedRegion bus { "writer" };
+    test::ScopedRegion bus{ "writer" };
 
     static std::string nameOf (const Slot& s)
     {

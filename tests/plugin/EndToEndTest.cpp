@@ -61,7 +61,8 @@ TEST (EndToEnd, AKickSentFromAnotherProcessKeysTheCompressorUntilTheSenderDies)
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     int64_t frame = 0;
-    const auto processBlock = [&] {
+    const auto processBlock = [&]
+    {
         // This host plays the same song position as the sender's host.
         head.position = keybus::atomRead (slot->hostOffset).load() + keybus::atomRead (slot->writePos).load();
         for (int c = 0; c < 2; ++c)
@@ -83,8 +84,8 @@ TEST (EndToEnd, AKickSentFromAnotherProcessKeysTheCompressorUntilTheSenderDies)
         }
         ASSERT_TRUE (p.keySignal.load()) << n;
     }
-    EXPECT_GT (most, 15.0f);  // the kicks pull the gain down …
-    EXPECT_LT (least, 3.0f);  // … and it recovers between them
+    EXPECT_GT (most, 15.0f); // the kicks pull the gain down …
+    EXPECT_LT (least, 3.0f); // … and it recovers between them
     const int64_t offset = keybus::atomRead (slot->hostOffset).load();
     EXPECT_EQ (p.keyReader.keyReadPos - block, head.position - offset - p.keyBusDelay); // aligned by timeline
     EXPECT_EQ (keybus::countListeners (*slot, keybus::nowMs()), 1);

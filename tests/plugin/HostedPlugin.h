@@ -25,8 +25,8 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& 
 }
 
 /** Loads an LV2 plug-in by URI from the given bundle folders, as an LV2 host does. */
-inline std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::StringArray& bundleParents, const juce::String& uri,
-                                                           juce::PluginDescription& description)
+inline std::unique_ptr<juce::AudioPluginInstance>
+loadLv2 (const juce::StringArray& bundleParents, const juce::String& uri, juce::PluginDescription& description)
 {
     juce::LV2PluginFormat format;
     juce::FileSearchPath paths;
@@ -59,6 +59,7 @@ struct PlayingHead : juce::AudioPlayHead
 inline float kick (int64_t frame)
 {
     const double t = static_cast<double> (frame % 24000) / 48000.0;
-    return static_cast<float> (0.9 * std::exp (-t / 0.05) * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t));
+    return static_cast<float> (0.9 * std::exp (-t / 0.05)
+                               * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t));
 }
 } // namespace testsupport

@@ -3,13 +3,12 @@
 #include "HostedPlugin.h"
 #include "keybus/Region.h"
 
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace testsupport;
-
 
 TEST (HostedCompressor, TheVst3BundleLoadsProcessesAndRestoresItsState)
 {
@@ -66,7 +65,8 @@ TEST (HostedSender, TheVst3PassesAudioBitExactlyAndPublishesItUnderItsTrackName)
     plugin->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> block (2, 512), original (2, 512);
     juce::MidiBuffer midi;
-    const auto play = [&] (int n) {
+    const auto play = [&] (int n)
+    {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
                 block.setSample (c, i, (c == 0 ? 1.0f : -0.5f) * kick (n * 512 + i));
@@ -108,8 +108,10 @@ TEST (HostedSender, TheVst3PassesAudioBitExactlyAndPublishesItUnderItsTrackName)
 
 TEST (HostedLv2, BothBundlesLoadInAnLv2HostAndQfSendPassesAudioBitExactly)
 {
-    const juce::StringArray bundles { juce::File (QF8526_LV2_BINARY).getParentDirectory().getParentDirectory().getFullPathName(),
-                                      juce::File (QFSEND_LV2_BINARY).getParentDirectory().getParentDirectory().getFullPathName() };
+    const juce::StringArray bundles{
+        juce::File (QF8526_LV2_BINARY).getParentDirectory().getParentDirectory().getFullPathName(),
+        juce::File (QFSEND_LV2_BINARY).getParentDirectory().getParentDirectory().getFullPathName()
+    };
     juce::PluginDescription description;
     auto compressor = loadLv2 (bundles, QF_COMPANY_WEBSITE "/plugins/qf8526", description);
     ASSERT_NE (compressor, nullptr);

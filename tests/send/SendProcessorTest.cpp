@@ -1,5 +1,5 @@
-#include "keybus/TestRegion.h"
 #include "send/SendProcessor.h"
+#include "keybus/TestRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +36,12 @@ TEST (SendName, CleaningTable)
         const char* typed;
         const char* published;
     };
-    const Case cases[] {
+    const Case cases[]{
         { "  kick drum!! ", "KICK DRUM" },
-        { "b\xc3\xa4ss 2", "BSS 2" },                      // an umlaut is dropped, the rest stays
+        { "b\xc3\xa4ss 2", "BSS 2" }, // an umlaut is dropped, the rest stays
         { "ovh.L_R-1+#", "OVH.L_R-1+#" },
         { "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOP" }, // 30 characters keep 16
-        { "abcdefghijklmno pq", "ABCDEFGHIJKLMNO " },           // cut after trimming: may end in a space
+        { "abcdefghijklmno pq", "ABCDEFGHIJKLMNO " },             // cut after trimming: may end in a space
         { "!!! ???", "SEND" },
         { "", "SEND" },
     };
@@ -54,7 +54,7 @@ TEST (SendName, CleaningTable)
 
 TEST (SendName, TrackNameIsFollowedUntilTheUserNamesTheSender)
 {
-    keybus::test::ScopedRegion bus { "sendname" };
+    keybus::test::ScopedRegion bus{ "sendname" };
     QFSendProcessor p (keybus::test::testRegion);
     EXPECT_EQ (p.sendName, "SEND");
     EXPECT_FALSE (p.userNamed);
@@ -75,7 +75,7 @@ TEST (SendName, TrackNameIsFollowedUntilTheUserNamesTheSender)
 
 TEST (SendState, RoundTripAndRestoreRules)
 {
-    keybus::test::ScopedRegion bus { "sendstate" };
+    keybus::test::ScopedRegion bus{ "sendstate" };
     QFSendProcessor p (keybus::test::testRegion);
     p.setName ("vox", true);
     juce::MemoryBlock saved;
@@ -118,11 +118,11 @@ TEST (SendAudio, LayoutsAcceptedAndRefused)
         Set in, out;
         bool accepted;
     };
-    const Case cases[] { { Set::mono(), Set::mono(), true },
-                         { Set::stereo(), Set::stereo(), true },
-                         { Set::mono(), Set::stereo(), false },
-                         { Set::create5point1(), Set::create5point1(), false } };
-    keybus::test::ScopedRegion bus { "sendlayout" };
+    const Case cases[]{ { Set::mono(), Set::mono(), true },
+                        { Set::stereo(), Set::stereo(), true },
+                        { Set::mono(), Set::stereo(), false },
+                        { Set::create5point1(), Set::create5point1(), false } };
+    keybus::test::ScopedRegion bus{ "sendlayout" };
     QFSendProcessor p (keybus::test::testRegion);
     for (const auto& c : cases)
     {
@@ -135,7 +135,7 @@ TEST (SendAudio, LayoutsAcceptedAndRefused)
 
 TEST (SendAudio, PassesThroughAndPublishesAMonoTrackIntoBothRings)
 {
-    keybus::test::ScopedRegion bus { "sendmono" };
+    keybus::test::ScopedRegion bus{ "sendmono" };
     QFSendProcessor p (keybus::test::testRegion);
     ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
     p.setName ("mono", true);
@@ -166,7 +166,7 @@ TEST (SendAudio, PassesThroughAndPublishesAMonoTrackIntoBothRings)
 
 TEST (SendAudio, InputLevelDecaysByATenthPerSilentBlock)
 {
-    keybus::test::ScopedRegion bus { "sendlevel" };
+    keybus::test::ScopedRegion bus{ "sendlevel" };
     QFSendProcessor p (keybus::test::testRegion);
     juce::AudioBuffer<float> block (2, 64);
     juce::MidiBuffer midi;
@@ -182,7 +182,7 @@ TEST (SendAudio, InputLevelDecaysByATenthPerSilentBlock)
 
 TEST (SendAudio, TheTimerKeepsTheSlotAliveAndDestructionFreesIt)
 {
-    keybus::test::ScopedRegion bus { "sendlife" };
+    keybus::test::ScopedRegion bus{ "sendlife" };
     const keybus::Slot* slot = nullptr;
     {
         QFSendProcessor p (keybus::test::testRegion);

@@ -21,12 +21,15 @@ namespace
 {
 struct SendWindowTest : ::testing::Test
 {
-    keybus::test::ScopedRegion bus { "sendwindow" };
-    QFSendProcessor processor { keybus::test::testRegion };
-    QFSendEditor editor { processor };
+    keybus::test::ScopedRegion bus{ "sendwindow" };
+    QFSendProcessor processor{ keybus::test::testRegion };
+    QFSendEditor editor{ processor };
 
     juce::Image paintView() { return paintToImage (editor.view); }
-    static juce::Colour light (const juce::Image& image, int i) { return image.getPixelAt (150 + static_cast<int> (17.5f * i) + 3, 84); }
+    static juce::Colour light (const juce::Image& image, int i)
+    {
+        return image.getPixelAt (150 + static_cast<int> (17.5f * i) + 3, 84);
+    }
     static void pump()
     {
         for (int i = 0; i < 200 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
@@ -49,7 +52,7 @@ TEST_F (SendWindowTest, MeterLightsAtTheirThresholds)
         float linear;
         int lit;
     };
-    const Case cases[] { { 0.0f, 0 }, { std::pow (10.0f, -48.0f / 20.0f) * 1.0001f, 1 }, { 0.1f, 3 }, { 1.0f, 8 } };
+    const Case cases[]{ { 0.0f, 0 }, { std::pow (10.0f, -48.0f / 20.0f) * 1.0001f, 1 }, { 0.1f, 3 }, { 1.0f, 8 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.linear);
@@ -114,7 +117,8 @@ TEST_F (SendWindowTest, AHostRenameWaitsWhileTheFieldHasFocus)
 
 TEST_F (SendWindowTest, ListenerStatusCountsRealReadersOfTheSlot)
 {
-    const auto status = [&] {
+    const auto status = [&]
+    {
         const auto image = paintView();
         int mint = 0, dim = 0;
         for (int x = 300; x < 370; ++x)
@@ -138,7 +142,7 @@ TEST_F (SendWindowTest, ListenerStatusCountsRealReadersOfTheSlot)
     EXPECT_EQ (editor.view.listeners, 0);
 
     keybus::Reader first (keybus::test::testRegion), second (keybus::test::testRegion);
-    const keybus::ReadTiming timing { 48000.0, 0.0f, 256, 0, false };
+    const keybus::ReadTiming timing{ 48000.0, 0.0f, 256, 0, false };
     float l[64], r[64];
     ASSERT_TRUE (first.read ("SEND", 64, timing, l, r));
     editor.timerCallback();

@@ -49,13 +49,7 @@ ScopedAllocationCount::ScopedAllocationCount()
     counting = true;
 }
 
-ScopedAllocationCount::~ScopedAllocationCount()
-{
-    counting = false;
-}
+ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 
-int ScopedAllocationCount::count() const
-{
-    return allocations;
-}
+int ScopedAllocationCount::count() const { return allocations; }
 } // namespace testsupport

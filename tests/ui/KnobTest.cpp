@@ -1,6 +1,6 @@
+#include "ui/Knob.h"
 #include "WidgetFixture.h"
 #include "ui/CompressorColours.h"
-#include "ui/Knob.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ juce::Colour brightestNear (const juce::Image& image, juce::Point<float> p, int 
 
 TEST (Knob, MarksSitOnTheRangesOwnMapping)
 {
-    const auto marks = ui::marksFor (msRange(), { { 0.1f, "0.1" }, { std::sqrt (20.0f), "" }, { 200.0f, "200" }, { 900.0f, "x" } });
+    const auto marks =
+        ui::marksFor (msRange(), { { 0.1f, "0.1" }, { std::sqrt (20.0f), "" }, { 200.0f, "200" }, { 900.0f, "x" } });
     ASSERT_EQ (marks.size(), 4u);
     EXPECT_FLOAT_EQ (marks[0].pos, 0.0f);
     EXPECT_NEAR (marks[1].pos, 0.5f, 1e-6);
@@ -48,7 +49,8 @@ TEST (Knob, TicksAtTheEndsAndThePointerFollowTheValue)
     knob.setRange (0.0, 1.0);
     knob.setValue (0.0);
     const juce::Point<float> c (40.0f, 22.0f + 28.0f);
-    const auto at = [&] (float degrees, float distance) {
+    const auto at = [&] (float degrees, float distance)
+    {
         const float a = juce::degreesToRadians (degrees);
         return c + juce::Point<float> (std::sin (a), -std::cos (a)) * distance;
     };
@@ -69,7 +71,8 @@ TEST (Knob, CaptionShowsTheValueTextInTheAccentWhileHovered)
     ui::Knob knob ("RATIO", {}, 22.0f);
     knob.setBounds (0, 0, 80, 90);
     knob.textFromValueFunction = [] (double) { return juce::String ("MMMMMMMM"); };
-    const auto captionColours = [&] {
+    const auto captionColours = [&]
+    {
         const auto image = paintToImage (knob);
         juce::Colour brightest = juce::Colours::black;
         for (int x = 0; x < 80; ++x)
@@ -92,7 +95,7 @@ TEST (Knob, DragCoversTheRangeIn260PixelsOr1400WithShiftAtThePress)
         juce::ModifierKeys mods;
         double expected;
     };
-    const Case cases[] { { kLeft, 0.5 }, { kShiftLeft, 130.0 / 1400.0 } };
+    const Case cases[]{ { kLeft, 0.5 }, { kShiftLeft, 130.0 / 1400.0 } };
     for (const auto& c : cases)
     {
         ui::Knob knob ("GAIN", {}, 16.0f);
@@ -109,7 +112,8 @@ TEST (Knob, DragCoversTheRangeIn260PixelsOr1400WithShiftAtThePress)
 
 TEST (Knob, RadiusTwentyUsesTheSmallSizesAndAnythingAboveTheLargeOnes)
 {
-    const auto captionWidth = [] (float radius) {
+    const auto captionWidth = [] (float radius)
+    {
         ui::Knob knob ("MMMMMM", {}, radius);
         knob.setBounds (0, 0, 120, 90);
         const auto image = paintToImage (knob);

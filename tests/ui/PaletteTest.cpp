@@ -14,11 +14,11 @@ TEST (Palette, DerivedShadesMatchTheTable)
         juce::Colour shade;
         juce::uint32 argb;
     };
-    const Case cases[] { { ui::pal::dim.brighter (0.2f), 0xff8b8883 }, { ui::pal::dim.brighter (0.3f), 0xff94918d },
-                         { ui::pal::dim.brighter (0.4f), 0xff9b9995 }, { ui::pal::dim.brighter (0.5f), 0xffa2a09c },
-                         { ui::pal::dim.darker (0.3f), 0xff595652 },   { col::dim.brighter (0.3f), 0xff94918d } };
+    const Case cases[]{ { ui::pal::dim.brighter (0.2f), 0xff8b8883 }, { ui::pal::dim.brighter (0.3f), 0xff94918d },
+                        { ui::pal::dim.brighter (0.4f), 0xff9b9995 }, { ui::pal::dim.brighter (0.5f), 0xffa2a09c },
+                        { ui::pal::dim.darker (0.3f), 0xff595652 },   { col::dim.brighter (0.3f), 0xff94918d } };
     for (const auto& c : cases)
-        EXPECT_EQ (c.shade.getARGB(), c.argb) << juce::String::toHexString ((int) c.argb);
+        EXPECT_EQ (c.shade.getARGB(), c.argb) << juce::String::toHexString ((int)c.argb);
     EXPECT_EQ (col::amber, ui::pal::lav);
     EXPECT_EQ (col::green, ui::pal::mint);
 }
@@ -41,8 +41,11 @@ TEST (Palette, LedLayersFollowTheLevel)
         bool glow;
         bool opaqueBody;
     };
-    const Case cases[] { { 0.0f, false, false }, { 0.01f, false, false }, { 0.5f, true, false }, { 1.0f, true, true },
-                         { 3.0f, true, true } };
+    const Case cases[]{ { 0.0f, false, false },
+                        { 0.01f, false, false },
+                        { 0.5f, true, false },
+                        { 1.0f, true, true },
+                        { 3.0f, true, true } };
     const juce::Rectangle<float> area (10.0f, 10.0f, 10.0f, 5.0f);
     juce::Image strip (juce::Image::ARGB, 30 * 5, 25, true);
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
+#include "ui/SourceMenu.h"
 #include "WidgetFixture.h"
 #include "ui/Palette.h"
-#include "ui/SourceMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,10 @@ struct SourceMenuTest : ::testing::Test
         paintToImage (menu); // places the delay row
     }
 
-    void click (int x, int y, juce::ModifierKeys mods = kLeft) { menu.mouseUp (mouseAt (menu, juce::Point<int> (x, y).toFloat(), mods)); }
+    void click (int x, int y, juce::ModifierKeys mods = kLeft)
+    {
+        menu.mouseUp (mouseAt (menu, juce::Point<int> (x, y).toFloat(), mods));
+    }
     int rowAt (int y)
     {
         menu.mouseMove (mouseAt (menu, { 50.0f, static_cast<float> (y) }, {}));
@@ -42,8 +45,8 @@ TEST_F (SourceMenuTest, RowsAreHitOnA22PixelPitchIncludingTheGaps)
     {
         int y, row;
     };
-    const Case cases[] { { 10, -3 }, { 26, -1 }, { 47, -1 }, { 48, -3 }, { 51, -3 }, { 52, 0 }, { 72, 0 },
-                         { 73, 0 }, { 74, 1 }, { 117, 2 }, { 118, -3 }, { 122, -10 }, { 141, -10 }, { 142, -3 } };
+    const Case cases[]{ { 10, -3 }, { 26, -1 }, { 47, -1 }, { 48, -3 },  { 51, -3 },   { 52, 0 },    { 72, 0 },
+                        { 73, 0 },  { 74, 1 },  { 117, 2 }, { 118, -3 }, { 122, -10 }, { 141, -10 }, { 142, -3 } };
     for (const auto& c : cases)
         EXPECT_EQ (rowAt (c.y), c.row) << "y " << c.y;
     menu.mouseExit (mouseAt (menu, { -5.0f, -5.0f }));
@@ -66,11 +69,11 @@ TEST_F (SourceMenuTest, PickingCallsPickThenHidesThenCloses)
 {
     show (2);
     click (50, 30);
-    EXPECT_EQ (calls, (std::vector<std::string> { "pick:", "close:hidden" }));
+    EXPECT_EQ (calls, (std::vector<std::string>{ "pick:", "close:hidden" }));
     calls.clear();
     show (2);
     click (50, 52 + 22 + 5);
-    EXPECT_EQ (calls, (std::vector<std::string> { "pick:SEND2", "close:hidden" }));
+    EXPECT_EQ (calls, (std::vector<std::string>{ "pick:SEND2", "close:hidden" }));
 }
 
 TEST_F (SourceMenuTest, DelayStepsFromThePresets)
@@ -81,9 +84,9 @@ TEST_F (SourceMenuTest, DelayStepsFromThePresets)
         bool up;
         float to;
     };
-    const Case cases[] { { 0.0f, true, 1.0f },    { 114.0f, true, 125.0f }, { 250.0f, true, 250.0f },
-                         { 1.0f, false, 0.0f },   { 0.0f, false, 0.0f },    { 12.3f, false, 10.0f },
-                         { 12.3f, true, 15.0f },  { 0.5f, false, 0.0f },    { 249.99f, true, 250.0f } };
+    const Case cases[]{ { 0.0f, true, 1.0f },   { 114.0f, true, 125.0f }, { 250.0f, true, 250.0f },
+                        { 1.0f, false, 0.0f },  { 0.0f, false, 0.0f },    { 12.3f, false, 10.0f },
+                        { 12.3f, true, 15.0f }, { 0.5f, false, 0.0f },    { 249.99f, true, 250.0f } };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (ui::SourceMenu::stepDelay (c.from, c.up), c.to) << c.from << (c.up ? " up" : " down");
 
@@ -95,14 +98,15 @@ TEST_F (SourceMenuTest, DelayStepsFromThePresets)
     click (20, row);
     EXPECT_FLOAT_EQ (menu.delayMs, 114.0f);
     EXPECT_TRUE (menu.isVisible());
-    EXPECT_EQ (calls, (std::vector<std::string> { "delay:125.0", "delay:114.0" }));
+    EXPECT_EQ (calls, (std::vector<std::string>{ "delay:125.0", "delay:114.0" }));
 }
 
 TEST_F (SourceMenuTest, WheelStepsClampAndDoubleClickResets)
 {
     show (1);
-    const auto wheel = [&] (float dy, juce::ModifierKeys mods, int y) {
-        juce::MouseWheelDetails details {};
+    const auto wheel = [&] (float dy, juce::ModifierKeys mods, int y)
+    {
+        juce::MouseWheelDetails details{};
         details.deltaY = dy;
         menu.mouseWheelMove (mouseAt (menu, { 60.0f, static_cast<float> (y) }, mods), details);
     };

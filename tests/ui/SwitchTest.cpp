@@ -1,7 +1,7 @@
+#include "ui/Switch.h"
 #include "WidgetFixture.h"
 #include "ui/CompressorColours.h"
 #include "ui/Font.h"
-#include "ui/Switch.h"
 
 #include <gtest/gtest.h>
 

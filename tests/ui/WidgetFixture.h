@@ -28,14 +28,15 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juc
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos,
-                             now, clicks, dragged);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos, now,
+                             clicks, dragged);
 }
 
-inline const juce::ModifierKeys kLeft { juce::ModifierKeys::leftButtonModifier };
-inline const juce::ModifierKeys kRight { juce::ModifierKeys::rightButtonModifier };
-inline const juce::ModifierKeys kCtrlLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
-inline const juce::ModifierKeys kShiftLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
+inline const juce::ModifierKeys kLeft{ juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys kRight{ juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys kCtrlLeft{ juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
+inline const juce::ModifierKeys kShiftLeft{ juce::ModifierKeys::leftButtonModifier
+                                            | juce::ModifierKeys::shiftModifier };
 
 /** True when the two colours are equal within tol per channel (antialiasing, blending). */
 inline bool near (juce::Colour a, juce::Colour b, int tol = 2)
