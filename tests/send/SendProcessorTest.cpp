@@ -1,5 +1,6 @@
 #include "send/SendProcessor.h"
 #include "keybus/TestRegion.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,23 @@ TEST (SendAudio, TheTimerKeepsTheSlotAliveAndDestructionFreesIt)
     }
     EXPECT_EQ (slot->state, keybus::kFree);
     EXPECT_EQ (slot->ownerId, 0u);
+}
+
+TEST (SendAudio, SteadyStateBlocksAllocateNothing)
+{
+    keybus::test::ScopedRegion bus{ "sendalloc" };
+    QFSendProcessor p (keybus::test::testRegion);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 512; ++i)
+        block.setSample (0, i, 0.1f), block.setSample (1, i, -0.1f);
+    p.processBlock (block, midi); // takes the slot
+    p.setName ("renamed", true);  // a pending name is published from the audio thread
+    testsupport::ScopedAllocationCount allocations;
+    for (int n = 0; n < 100; ++n)
+        p.processBlock (block, midi);
+    EXPECT_EQ (allocations.count(), 0);
+    char name[keybus::kNameBytes];
+    keybus::readName (*p.writer.currentSlot(), name);
+    EXPECT_STREQ (name, "RENAMED");
 }
