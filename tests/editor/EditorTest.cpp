@@ -186,13 +186,8 @@ TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
 TEST_F (EditorTest, AMonoInputDimsChannelBButNotItsUnlitBodiesAndPaintsRepeatExactly)
 {
     open();
-    const auto letterBrightness = [&] (const juce::Image& im)
-    {
-        float best = 0.0f;
-        for (int x = 884 + 436; x < 884 + 512; ++x)
-            for (int y = 140; y < 166; ++y)
-                best = std::max (best, im.getPixelAt (x, y).getBrightness());
-        return best;
+    const auto letterBrightness = [] (const juce::Image& im) {
+        return brightestIn (im, { 884 + 436, 140, 76, 26 }).getBrightness();
     };
     editor->meterLevel[1] = 6.0f;
     const auto stereo = panelImage();
@@ -320,16 +315,7 @@ TEST_F (EditorTest, TheLogoLightsUpOnHoverAndOpensTheWebSiteOnARelease)
     open();
     std::vector<juce::String> opened;
     editor->logo.launch = [&] (const juce::URL& url) { opened.push_back (url.toString (false)); };
-    const auto wordmark = [&]
-    {
-        const auto image = panelImage();
-        juce::Colour best;
-        for (int x = 50; x < 190; ++x)
-            for (int y = 20; y < 50; ++y)
-                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
-                    best = image.getPixelAt (x, y);
-        return best;
-    };
+    const auto wordmark = [&] { return brightestIn (panelImage(), { 50, 20, 140, 30 }); };
     EXPECT_TRUE (near (wordmark(), col::text, 6));
     editor->logo.mouseEnter (mouseAt (editor->logo, { 10, 10 }));
     EXPECT_TRUE (editor->logoHover);

@@ -15,18 +15,11 @@ juce::NormalisableRange<float> msRange()
              [] (float s, float e, float x) { return juce::jlimit (s, e, x); } };
 }
 
-/** Brightest pixel in a small square, as a probe for thin strokes. */
+/** Brightest pixel in a small square around p, as a probe for thin strokes. */
 juce::Colour brightestNear (const juce::Image& image, juce::Point<float> p, int radius = 1)
 {
-    juce::Colour best = juce::Colours::black;
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx)
-        {
-            const auto c = image.getPixelAt (juce::roundToInt (p.x) + dx, juce::roundToInt (p.y) + dy);
-            if (c.getBrightness() > best.getBrightness())
-                best = c;
-        }
-    return best;
+    const auto c = p.roundToInt();
+    return brightestIn (image, { c.x - radius, c.y - radius, 2 * radius + 1, 2 * radius + 1 });
 }
 } // namespace
 
@@ -71,16 +64,7 @@ TEST (Knob, CaptionShowsTheValueTextInTheAccentWhileHovered)
     ui::Knob knob ("RATIO", {}, 22.0f);
     knob.setBounds (0, 0, 80, 90);
     knob.textFromValueFunction = [] (double) { return juce::String ("MMMMMMMM"); };
-    const auto captionColours = [&]
-    {
-        const auto image = paintToImage (knob);
-        juce::Colour brightest = juce::Colours::black;
-        for (int x = 0; x < 80; ++x)
-            for (int y = 0; y < 13; ++y)
-                if (image.getPixelAt (x, y).getBrightness() > brightest.getBrightness())
-                    brightest = image.getPixelAt (x, y);
-        return brightest;
-    };
+    const auto captionColours = [&] { return brightestIn (paintToImage (knob), { 0, 0, 80, 13 }); };
     EXPECT_TRUE (near (captionColours(), col::text, 8));
     knob.mouseEnter (mouseAt (knob, { 40.0f, 50.0f }));
     EXPECT_TRUE (near (captionColours(), col::amber, 8));

@@ -38,6 +38,17 @@ inline const juce::ModifierKeys kCtrlLeft{ juce::ModifierKeys::leftButtonModifie
 inline const juce::ModifierKeys kShiftLeft{ juce::ModifierKeys::leftButtonModifier
                                             | juce::ModifierKeys::shiftModifier };
 
+/** The brightest pixel inside a box of the image (a probe for text and thin strokes). */
+inline juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> box)
+{
+    juce::Colour best = juce::Colours::black;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
 /** True when the two colours are equal within tol per channel (antialiasing, blending). */
 inline bool near (juce::Colour a, juce::Colour b, int tol = 2)
 {
