@@ -1,5 +1,5 @@
 #include "Signals.h"
-#include "compressor/irdata.h"
+#include "compressor/dsp/irdata.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,5 +1,5 @@
 #include "Signals.h"
-#include "compressor/Engine.h"
+#include "compressor/dsp/Engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,16 +13,17 @@ static void EngineProcess (benchmark::State& state)
     std::vector<float> l (block), r (block);
 
     a8526::Engine engine;
-    engine.sampleRate = rate;
-    engine.peakRelease = std::exp (-1.0 / (rate * 0.008));
-    engine.params.link = true;
-    for (auto& c : engine.params.ch)
+    engine.prepare (rate);
+    a8526::Params params;
+    params.link = true;
+    for (auto& c : params.ch)
     {
         c.thresholdDbu = -20.0;
         c.ratioPos = 0.5;
         c.gateOn = true;
         c.gateThresholdDbu = -50.0;
     }
+    engine.setParams (params);
     engine.reset();
 
     int offset = 0;

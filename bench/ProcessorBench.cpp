@@ -1,5 +1,6 @@
 #include "Signals.h"
-#include "compressor/PluginProcessor.h"
+#include "compressor/processor/PluginProcessor.h"
+#include "support/TestHelpers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +19,7 @@ static void ProcessorBlock (benchmark::State& state)
     if (keyed)
         p.setBusesLayout ({ { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() },
                             { juce::AudioChannelSet::stereo() } });
-    const auto set = [&] (const char* id, float v)
-    {
-        auto* param = p.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (v));
-    };
+    const auto set = [&] (const char* id, float v) { testsupport::setParam (p.getParameterTree(), id, v); };
     set ("thrA", -20.0f);
     set ("gthrA", 0.4f);
     set ("key", keyed ? 1.0f : 0.0f);

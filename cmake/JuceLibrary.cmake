@@ -1,6 +1,7 @@
 # The JUCE modules, compiled once per configuration into one static library. Every product,
 # test and benchmark links it; its include paths and definitions travel with it so that the
-# framework's plug-in wrappers compile against the same configuration.
+# framework's plug-in wrappers compile against the same configuration. Plug-in hosting is not in
+# it: the shipped plug-ins carry none (see qf_plugin_hosting in tests/).
 add_library(qf_juce STATIC)
 target_link_libraries(qf_juce
     PRIVATE
@@ -16,12 +17,11 @@ target_compile_definitions(qf_juce PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_DSP_USE_STATIC_FFTW=1
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
-target_include_directories(qf_juce INTERFACE $<TARGET_PROPERTY:qf_juce,INCLUDE_DIRECTORIES>)
+# The framework's headers are not ours to warn about.
+target_include_directories(qf_juce SYSTEM INTERFACE $<TARGET_PROPERTY:qf_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(qf_juce INTERFACE $<TARGET_PROPERTY:qf_juce,COMPILE_DEFINITIONS>)

@@ -1,3 +1,8 @@
-#include "PluginProcessor.h"
+#include "compressor/editor/PluginEditor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QF8526Processor(); }
+namespace
+{
+juce::AudioProcessorEditor* makeEditor (QF8526Processor& processor) { return new QF8526Editor (processor); }
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QF8526Processor (keybus::shared, makeEditor); }

@@ -16,4 +16,12 @@ juce::Font font (float size, bool bold)
     f.setExtraKerningFactor (kLetterSpacing);
     return f;
 }
+
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Font f,
+                juce::Rectangle<float> box, juce::Justification justification)
+{
+    g.setColour (colour);
+    g.setFont (f);
+    g.drawText (text, box, justification, true);
+}
 } // namespace ui

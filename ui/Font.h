@@ -7,4 +7,8 @@ namespace ui
 /** Every text of both windows: the interface typeface at the framework height size, bold or
     plain, letter-spaced by 6 % of the height. */
 juce::Font font (float size, bool bold);
+
+/** Draws one line of text in a box, cut with an ellipsis when it does not fit. */
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Font f,
+                juce::Rectangle<float> box, juce::Justification justification = juce::Justification::centred);
 } // namespace ui

@@ -1,7 +1,7 @@
 #include "Knob.h"
 
-#include "CompressorColours.h"
 #include "Font.h"
+#include "Palette.h"
 
 namespace ui
 {
@@ -80,7 +80,7 @@ void Knob::paint (juce::Graphics& g)
 
     const bool hovered = mouseInside || isMouseButtonDown();
     g.setFont (font (large ? 9.5f : 8.5f, true));
-    g.setColour (hovered ? col::amber : col::text);
+    g.setColour (hovered ? pal::lav : pal::text);
     g.drawText (hovered ? getTextFromValue (getValue()) : label, juce::Rectangle<float> (0.0f, 0.0f, w, 13.0f),
                 juce::Justification::centred, true);
 
@@ -88,12 +88,12 @@ void Knob::paint (juce::Graphics& g)
     for (const auto& mark : marks)
     {
         const float theta = sweepAngle (mark.pos);
-        g.setColour (col::dim.brighter (0.3f));
+        g.setColour (pal::dim.brighter (0.3f));
         g.drawLine ({ along (c, theta, r + 3.0f), along (c, theta, r + 6.5f) }, 1.0f);
         if (mark.text.isNotEmpty())
         {
             const auto p = along (c, theta, r + 11.5f) + juce::Point<float> (0.0f, 0.5f);
-            g.setColour (col::dim.brighter (0.5f));
+            g.setColour (pal::dim.brighter (0.5f));
             g.drawText (mark.text, juce::Rectangle<float> (p.x - 15.0f, p.y - 4.5f, 30.0f, 9.0f),
                         juce::Justification::centred, true);
         }
@@ -127,7 +127,7 @@ void Knob::paint (juce::Graphics& g)
     juce::Path pointer;
     pointer.startNewSubPath (along (c, phi, 0.3f * r));
     pointer.lineTo (along (c, phi, 0.94f * r));
-    g.setColour (isEnabled() ? kPointer : col::dim);
+    g.setColour (isEnabled() ? kPointer : pal::dim);
     g.strokePath (
         pointer,
         juce::PathStrokeType (large ? 2.2f : 1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

@@ -23,9 +23,7 @@ const juce::Colour kMeterColours[8]{ pal::mint,
 
 void label (juce::Graphics& g, const juce::String& s, juce::Font f, juce::Colour c, juce::Rectangle<float> box)
 {
-    g.setFont (f);
-    g.setColour (c);
-    g.drawText (s, box, juce::Justification::centredLeft, true);
+    drawLabel (g, s, c, f, box, juce::Justification::centredLeft);
 }
 } // namespace
 

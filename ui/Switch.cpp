@@ -1,7 +1,7 @@
 #include "Switch.h"
 
-#include "CompressorColours.h"
 #include "Font.h"
+#include "Palette.h"
 
 namespace ui
 {
@@ -58,12 +58,12 @@ void Switch::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const float wa = textWidth (f, offText), wb = textWidth (f, onText);
     const float x0 = w / 2.0f - (wa + wb + kWordGap) / 2.0f;
 
-    g.setColour (on ? col::dim : col::text);
+    g.setColour (on ? pal::dim : pal::text);
     g.drawText (offText, juce::Rectangle<float> (x0, 0.0f, wa + 2.0f, kRowHeight), juce::Justification::centredLeft,
                 true);
-    g.setColour (col::dim);
+    g.setColour (pal::dim);
     g.fillRect (juce::Rectangle<float> (x0 + wa + kDividerOffset, 3.0f, 1.0f, 7.0f));
-    g.setColour (on ? col::text : col::dim);
+    g.setColour (on ? pal::text : pal::dim);
     g.drawText (onText, juce::Rectangle<float> (x0 + wa + kWordGap, 0.0f, wb + 2.0f, kRowHeight),
                 juce::Justification::centredLeft, true);
 
@@ -81,10 +81,10 @@ void Switch::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const juce::Point<float> lamp (w / 2.0f - 3.0f, yc - 1.5f);
     if (on)
     {
-        g.setColour (col::amber.withAlpha (static_cast<juce::uint8> (0x40)));
+        g.setColour (pal::lav.withAlpha (static_cast<juce::uint8> (0x40)));
         g.fillRoundedRectangle (lamp.x - 3.0f, lamp.y - 3.0f, 12.0f, 9.0f, 3.0f);
     }
-    g.setColour (on ? col::amber : kLampOff);
+    g.setColour (on ? pal::lav : kLampOff);
     g.fillRoundedRectangle (lamp.x, lamp.y, 6.0f, 3.0f, 1.0f);
 }
 } // namespace ui

@@ -15,7 +15,7 @@ TEST (BlockDriver, AnImpulseLeavesExactlyAtTheReportedLatency)
         p.prepareToPlay (rate, 256);
         settle (p, 256);
         const int latency = p.getLatencySamples();
-        EXPECT_EQ (latency, p.osLatency);
+        EXPECT_EQ (latency, QF8526TestAccess::osLatency (p));
         EXPECT_GT (latency, 0);
 
         juce::AudioBuffer<float> block (2, 256);
@@ -56,7 +56,7 @@ TEST (BlockDriver, MonoBusBypassDelaysOnlyChannelZero)
     ASSERT_TRUE (p.setBusesLayout (
         { { juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled() }, { juce::AudioChannelSet::mono() } }));
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.mainChannels.load(), 1);
+    EXPECT_EQ (p.getMainChannels(), 1);
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     block.setSample (0, 0, 1.0f);
@@ -90,8 +90,8 @@ TEST (BlockDriver, LongBlocksAreCutIntoChunksAlongTheTimeline)
     juce::MidiBuffer midi;
 
     whole.processBlock (a, midi);
-    EXPECT_EQ (whole.playPos, 48000 + 1000); // advanced by 512, then by 488
-    EXPECT_TRUE (whole.playPosValid);
+    EXPECT_EQ (QF8526TestAccess::playPos (whole), 48000 + 1000); // advanced by 512, then by 488
+    EXPECT_TRUE (QF8526TestAccess::playPosValid (whole));
 
     juce::AudioBuffer<float> first (b.getArrayOfWritePointers(), 2, 0, 512);
     juce::AudioBuffer<float> second (b.getArrayOfWritePointers(), 2, 512, 488);
@@ -108,8 +108,8 @@ TEST (BlockDriver, ABlockSizeOfZeroPreparesForOneSampleChunks)
 {
     QF8526Processor p;
     p.prepareToPlay (48000.0, 0);
-    EXPECT_EQ (p.maxChunk, 1);
-    EXPECT_EQ (p.keyBusDelay, 1);
+    EXPECT_EQ (QF8526TestAccess::maxChunk (p), 1);
+    EXPECT_EQ (QF8526TestAccess::keyBusDelay (p), 1);
     juce::AudioBuffer<float> block (2, 16);
     block.clear();
     block.setSample (0, 3, 0.5f);
@@ -147,13 +147,13 @@ TEST (BlockDriver, SideChainKeysTheDetectorsOnlyWithTheKeySwitchOn)
             }
         };
         run();
-        EXPECT_TRUE (p.keySignal.load());
-        EXPECT_LT (p.meterGrDb[0].load(), 0.01f); // key switch off: detection from the programme
+        EXPECT_TRUE (p.hasKeySignal());
+        EXPECT_LT (p.readMeters().grDb[0], 0.01f); // key switch off: detection from the programme
 
         setParam (p, "key", 1.0f);
         run();
-        EXPECT_GT (p.meterGrDb[0].load(), 10.0f);
-        EXPECT_GT (p.meterGrDb[1].load(), 10.0f);
+        EXPECT_GT (p.readMeters().grDb[0], 10.0f);
+        EXPECT_GT (p.readMeters().grDb[1], 10.0f);
     }
 }
 
@@ -183,5 +183,5 @@ TEST (BlockDriver, SteadyStateProcessingAllocatesNothing)
         p.processBlockBypassed (block, midi);
     }
     EXPECT_EQ (allocations.count(), 0);
-    EXPECT_TRUE (p.keySignal.load());
+    EXPECT_TRUE (p.hasKeySignal());
 }

@@ -1,5 +1,5 @@
-#include "compressor/Engine.h"
-#include "compressor/Ratio.h"
+#include "compressor/dsp/Engine.h"
+#include "compressor/dsp/Ratio.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ constexpr double kRate = 96000.0;
 Engine engineAt (double rate = kRate)
 {
     Engine e;
-    e.sampleRate = rate;
-    e.peakRelease = std::exp (-1.0 / (rate * 0.008));
+    e.prepare (rate);
     e.reset();
     return e;
 }
@@ -84,12 +83,12 @@ TEST (Detector, AttackAndReleaseCoverAbout90And89PercentInTheKnobTime)
     e.compDetect (0, 1.0, p);
     for (int i = 1; i < static_cast<int> (0.020 * kRate); ++i)
         e.compDetect (0, 1.0, p);
-    EXPECT_NEAR (e.chan[0].grDb / full, 1.0 - std::exp (-2.3), 0.01);
+    EXPECT_NEAR (e.state (0).grDb / full, 1.0 - std::exp (-2.3), 0.01);
 
     settle (e, p, 1.0, 400000);
     for (int i = 0; i < static_cast<int> (0.5 * kRate); ++i)
         e.compDetect (0, 0.0, p);
-    EXPECT_NEAR (1.0 - e.chan[0].grDb / full, 1.0 - std::exp (-2.2), 0.01);
+    EXPECT_NEAR (1.0 - e.state (0).grDb / full, 1.0 - std::exp (-2.2), 0.01);
 }
 
 TEST (Detector, BypassReturnsZeroWhileTheStateKeepsTracking)
@@ -98,7 +97,7 @@ TEST (Detector, BypassReturnsZeroWhileTheStateKeepsTracking)
     p.bypass = true;
     Engine e = engineAt();
     EXPECT_EQ (settle (e, p, 0.5), 0.0);
-    EXPECT_NEAR (e.chan[0].grDb, 8.98, 0.01);
+    EXPECT_NEAR (e.state (0).grDb, 8.98, 0.01);
 }
 
 TEST (Detector, RmsModeReadsASineAtItsPeakAndContinuesFromPeakMode)
@@ -106,7 +105,7 @@ TEST (Detector, RmsModeReadsASineAtItsPeakAndContinuesFromPeakMode)
     ChannelParams peak = hardKnee (0.5, -20.0);
     Engine e = engineAt();
     settle (e, peak, 0.5);
-    const double before = e.chan[0].grDb;
+    const double before = e.state (0).grDb;
     ChannelParams rms = peak;
     rms.rmsMode = true;
     const double first = e.compDetect (0, 0.5, rms);
@@ -124,5 +123,5 @@ TEST (Detector, SilenceDrivesThePeakLevelToTheFloor)
 {
     Engine e = engineAt();
     EXPECT_EQ (settle (e, hardKnee (1.0, -40.0), 0.0, 1000), 0.0);
-    EXPECT_EQ (e.chan[0].peakEnv, 0.0);
+    EXPECT_EQ (e.state (0).peakEnv, 0.0);
 }

@@ -1,4 +1,4 @@
-#include "compressor/Engine.h"
+#include "compressor/dsp/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,16 @@ constexpr double kRate = 96000.0;
 struct EngineTest : ::testing::Test
 {
     Engine e;
+    a8526::Params params;
     std::vector<float> left, right, keyL, keyR;
     bool alternate = false; // a square wave at half the rate passes the DC blocker
 
     void SetUp() override
     {
-        e.sampleRate = kRate;
-        e.peakRelease = std::exp (-1.0 / (kRate * 0.008));
-        for (auto& c : e.params.ch)
+        e.prepare (kRate);
+        for (auto& c : params.ch)
             c.ratioPos = 0.0;
+        e.setParams (params);
         e.reset();
     }
 
@@ -38,6 +39,7 @@ struct EngineTest : ::testing::Test
         keyR.assign (static_cast<size_t> (n), key);
         float* io[2] = { left.data(), right.data() };
         const float* k[2] = { keyL.data(), keyR.data() };
+        e.setParams (params);
         e.process (io, channels, withKey ? k : nullptr, withKey ? 2 : 0, n);
     }
 };
@@ -66,7 +68,7 @@ TEST_F (EngineTest, SaturationCeilingAndMinus10GainStaging)
     EXPECT_LT (left.back(), -0.9441940f);
     EXPECT_LT (right.back(), 1.2589254f);
 
-    e.params.ch[0].minus10 = true;
+    params.ch[0].minus10 = true;
     e.reset();
     run (2000, 0.1f, 0.1f); // 0.1 x 3.89 = 0.389: below the knee, back to about 0.1 out
     EXPECT_NEAR (std::abs (left.back()), 0.1f, 2e-3);
@@ -77,94 +79,94 @@ TEST_F (EngineTest, SaturationCeilingAndMinus10GainStaging)
 
 TEST_F (EngineTest, LinkDrivesBothChannelsFromTheLouderWithStripASettings)
 {
-    e.params.ch[0].ratioPos = 1.0;
-    e.params.ch[0].thresholdDbu = -20.0;
-    e.params.ch[0].softKnee = false;
-    e.params.ch[1].ratioPos = 0.0; // ignored while linked
+    params.ch[0].ratioPos = 1.0;
+    params.ch[0].thresholdDbu = -20.0;
+    params.ch[0].softKnee = false;
+    params.ch[1].ratioPos = 0.0; // ignored while linked
     run (96000, 0.0f, 0.5f);
-    EXPECT_GT (e.shownGrDb[0], 20.0f);
-    EXPECT_EQ (e.shownGrDb[0], e.shownGrDb[1]);
-    EXPECT_EQ (e.chan[1].grDb, e.chan[0].grDb);
+    EXPECT_GT (e.display().grDb[0], 20.0f);
+    EXPECT_EQ (e.display().grDb[0], e.display().grDb[1]);
+    EXPECT_EQ (e.state (1).grDb, e.state (0).grDb);
 
-    e.params.link = false;
-    e.reset();
-    e.grHold[0] = e.grHold[1] = 0.0;
+    params.link = false;
+    e = Engine(); // a fresh engine: no reduction held on the meters
+    e.prepare (kRate);
     run (96000, 0.0f, 0.5f);
-    EXPECT_EQ (e.shownGrDb[1], 0.0f);
+    EXPECT_EQ (e.display().grDb[1], 0.0f);
 }
 
 TEST_F (EngineTest, MonoRepeatsChannelAOnTheDisplay)
 {
-    e.params.ch[0].ratioPos = 0.5;
+    params.ch[0].ratioPos = 0.5;
     run (9600, 0.5f, 0.0f, false, 0.0f, 1);
-    EXPECT_GT (e.shownGrDb[0], 1.0f);
-    EXPECT_EQ (e.shownGrDb[1], e.shownGrDb[0]);
-    EXPECT_EQ (e.shownInDb[1], e.shownInDb[0]);
-    EXPECT_EQ (e.shownOutDb[1], e.shownOutDb[0]);
-    EXPECT_EQ (e.shownGate[1], e.shownGate[0]);
+    EXPECT_GT (e.display().grDb[0], 1.0f);
+    EXPECT_EQ (e.display().grDb[1], e.display().grDb[0]);
+    EXPECT_EQ (e.display().inDb[1], e.display().inDb[0]);
+    EXPECT_EQ (e.display().outDb[1], e.display().outDb[0]);
+    EXPECT_EQ (e.display().gate[1], e.display().gate[0]);
 }
 
 TEST_F (EngineTest, KeyIsUsedOnlyWhenTheKeySwitchIsOn)
 {
-    e.params.ch[0].ratioPos = 1.0;
-    e.params.ch[0].thresholdDbu = -20.0;
+    params.ch[0].ratioPos = 1.0;
+    params.ch[0].thresholdDbu = -20.0;
     run (9600, 0.001f, 0.001f, true, 0.9f);
-    EXPECT_EQ (e.shownGrDb[0], 0.0f);
-    e.params.key = true;
+    EXPECT_EQ (e.display().grDb[0], 0.0f);
+    params.key = true;
     run (9600, 0.001f, 0.001f, true, 0.9f);
-    EXPECT_GT (e.shownGrDb[0], 20.0f);
+    EXPECT_GT (e.display().grDb[0], 20.0f);
 }
 
 TEST_F (EngineTest, GateOpensWithHysteresisAndClosesInTheRateTime)
 {
-    auto& g = e.params.ch[0];
+    auto& g = params.ch[0];
     g.gateOn = true;
     g.gateThresholdDbu = -40.0;
     g.gateRateMs = 200.0;
-    e.params.link = false;
+    params.link = false;
     const auto level = [] (double dbu) { return static_cast<float> (std::pow (10.0, (dbu - 18.0) / 20.0)); };
 
     run (9600, level (-39.0), 0.0f);
-    EXPECT_TRUE (e.chan[0].gateOpen);
-    EXPECT_EQ (e.shownGate[0], 1.0f);
+    EXPECT_TRUE (e.state (0).gateOpen);
+    EXPECT_EQ (e.display().gate[0], 1.0f);
     run (9600, level (-41.5), 0.0f); // inside the 2 dB hysteresis: stays open
-    EXPECT_TRUE (e.chan[0].gateOpen);
+    EXPECT_TRUE (e.state (0).gateOpen);
     run (static_cast<int> (0.100 * kRate), level (-60.0), 0.0f); // closing: half way after 100 ms
-    EXPECT_FALSE (e.chan[0].gateOpen);
-    EXPECT_NEAR (e.shownGate[0], 0.5, 0.05);
+    EXPECT_FALSE (e.state (0).gateOpen);
+    EXPECT_NEAR (e.display().gate[0], 0.5, 0.05);
     run (static_cast<int> (0.101 * kRate), level (-60.0), 0.0f);
-    EXPECT_EQ (e.shownGate[0], 0.0f);
+    EXPECT_EQ (e.display().gate[0], 0.0f);
     run (9600, level (-40.5), 0.0f); // below the threshold: stays closed
-    EXPECT_FALSE (e.chan[0].gateOpen);
+    EXPECT_FALSE (e.state (0).gateOpen);
 }
 
 TEST_F (EngineTest, BypassCrossfadesIn10MsWhileDetectorsKeepTracking)
 {
-    auto& a = e.params.ch[0];
+    auto& a = params.ch[0];
     a.ratioPos = 1.0;
     a.thresholdDbu = -20.0;
     run (48000, 0.5f, 0.5f);
     const float reduced = left.back();
     a.bypass = true;
     run (static_cast<int> (0.005 * kRate), 0.5f, 0.5f);
-    EXPECT_NEAR (e.mix[0], 0.5, 1e-9);
+    EXPECT_NEAR (e.state (0).mix, 0.5, 1e-9);
     run (static_cast<int> (0.005 * kRate), 0.5f, 0.5f);
-    EXPECT_EQ (e.mix[0], 1.0);
+    EXPECT_EQ (e.state (0).mix, 1.0);
     EXPECT_NEAR (left.back(), 0.5f, 1e-6);
-    EXPECT_GT (e.chan[0].grDb, 20.0); // still tracking
+    EXPECT_GT (e.state (0).grDb, 20.0); // still tracking
     EXPECT_LT (reduced, 0.1f);
-    const float shown = e.shownGrDb[0];
+    const float shown = e.display().grDb[0];
     run (static_cast<int> (0.1 * kRate), 0.5f, 0.5f);
-    EXPECT_NEAR (e.shownGrDb[0], shown - 10.0f, 0.01f); // falls at 100 dB/s
+    EXPECT_NEAR (e.display().grDb[0], shown - 10.0f, 0.01f); // falls at 100 dB/s
 }
 
 TEST_F (EngineTest, MetersFallAt100DbPerSecondToTheFloor)
 {
     run (960, 1.0f, 1.0f);
-    const float start = e.shownInDb[0];
+    const float start = e.display().inDb[0];
     run (static_cast<int> (0.1 * kRate), 0.0f, 0.0f);
-    EXPECT_NEAR (e.shownInDb[0], start - 10.0f, 0.01f);
+    EXPECT_NEAR (e.display().inDb[0], start - 10.0f, 0.01f);
     run (static_cast<int> (1.3 * kRate), 0.0f, 0.0f);
-    EXPECT_EQ (e.shownInDb[0], -100.0f);
-    EXPECT_EQ (e.shownOutDb[1], -100.0f);
+    EXPECT_EQ (e.display().inDb[0], -100.0f);
+    EXPECT_EQ (e.display().outDb[1], -100.0f);
 }

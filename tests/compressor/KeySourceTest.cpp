@@ -14,32 +14,32 @@ TEST (KeySource, NamesAreCutTo23CharactersAndWholeUtf8Characters)
 {
     QF8526Processor p;
     p.setKeySource ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"); // 30 characters
-    EXPECT_EQ (p.keySource, "ABCDEFGHIJKLMNOPQRSTUVW");
-    EXPECT_STREQ (p.keyName, "ABCDEFGHIJKLMNOPQRSTUVW");
-    EXPECT_EQ (p.keyName[23], 0);
+    EXPECT_EQ (p.getKeySource(), "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_STREQ (QF8526TestAccess::keyName (p), "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_EQ (QF8526TestAccess::keyName (p)[23], 0);
 
     const juce::String umlauts = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\x84"), 20);
     p.setKeySource (umlauts); // 20 characters, 40 bytes
-    EXPECT_EQ (p.keySource, umlauts);
-    EXPECT_EQ (std::strlen (p.keyName), 22u); // 11 whole characters
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (p.keyName)), umlauts.substring (0, 11));
+    EXPECT_EQ (p.getKeySource(), umlauts);
+    EXPECT_EQ (std::strlen (QF8526TestAccess::keyName (p)), 22u); // 11 whole characters
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (QF8526TestAccess::keyName (p))), umlauts.substring (0, 11));
 }
 
 TEST (KeySource, LatencyFollowsTheChoiceOncePrepared)
 {
     QF8526Processor p;
     p.setKeySource ("KICK"); // before prepareToPlay: nothing reported yet
-    EXPECT_FALSE (p.keyFromBus.load());
+    EXPECT_FALSE (QF8526TestAccess::keyFromBus (p));
     EXPECT_EQ (p.getLatencySamples(), 0);
 
     p.prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (p.keyFromBus.load());
-    EXPECT_EQ (p.getLatencySamples(), p.osLatency + 512);
+    EXPECT_TRUE (QF8526TestAccess::keyFromBus (p));
+    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + 512);
     p.setKeySource ("KICK");
-    EXPECT_EQ (p.getLatencySamples(), p.osLatency + 512);
+    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + 512);
     p.setKeySource ("");
-    EXPECT_FALSE (p.keyFromBus.load());
-    EXPECT_EQ (p.getLatencySamples(), p.osLatency);
+    EXPECT_FALSE (QF8526TestAccess::keyFromBus (p));
+    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p));
 }
 
 namespace
@@ -93,13 +93,13 @@ TEST_F (KeyBusKeying, ASenderInAnotherProcessKeysTheDetectors)
     setParam (p, "thrA", -20.0f);
     p.setKeySource ("KICK");
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), p.osLatency + p.keyBusDelay);
+    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + QF8526TestAccess::keyBusDelay (p));
 
     run (p, 20, 0.001f); // quiet programme; the sender's frames are huge numbers
-    EXPECT_TRUE (p.keySignal.load());
-    EXPECT_GT (p.meterGrDb[0].load(), 10.0f);
+    EXPECT_TRUE (p.hasKeySignal());
+    EXPECT_GT (p.readMeters().grDb[0], 10.0f);
     const keybus::Slot& slot = bus.region->slots[0];
-    EXPECT_EQ (slot.readerIds[p.keyReader.readerIndex], p.keyReader.readerId);
+    EXPECT_EQ (slot.readerIds[QF8526TestAccess::keyReader (p).readerIndex], QF8526TestAccess::keyReader (p).readerId);
 
     {
         ScopedAllocationCount allocations;
@@ -109,11 +109,11 @@ TEST_F (KeyBusKeying, ASenderInAnotherProcessKeysTheDetectors)
 
     setParam (p, "key", 0.0f); // switch off: no listener entry, programme still delayed
     run (p, 2, 0.001f);
-    EXPECT_FALSE (p.keySignal.load());
-    EXPECT_EQ (p.keyReader.keySlot, nullptr);
+    EXPECT_FALSE (p.hasKeySignal());
+    EXPECT_EQ (QF8526TestAccess::keyReader (p).keySlot, nullptr);
     for (const auto id : slot.readerIds)
-        EXPECT_NE (id, p.keyReader.readerId);
-    EXPECT_EQ (p.getLatencySamples(), p.osLatency + p.keyBusDelay);
+        EXPECT_NE (id, QF8526TestAccess::keyReader (p).readerId);
+    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + QF8526TestAccess::keyBusDelay (p));
 }
 
 TEST_F (KeyBusKeying, TheProgrammeIsDelayedByKeyBusDelayAndAnUnknownSenderGivesNoKey)
@@ -124,7 +124,7 @@ TEST_F (KeyBusKeying, TheProgrammeIsDelayedByKeyBusDelayAndAnUnknownSenderGivesN
     p.setKeySource ("NOBODY");
     p.prepareToPlay (48000.0, 256);
     settle (p, 256);
-    EXPECT_FALSE (p.keySignal.load());
+    EXPECT_FALSE (p.hasKeySignal());
 
     juce::AudioBuffer<float> block (2, 256);
     juce::MidiBuffer midi;
@@ -140,7 +140,7 @@ TEST_F (KeyBusKeying, TheProgrammeIsDelayedByKeyBusDelayAndAnUnknownSenderGivesN
             found = n * 256 + peakIndex (block, 0);
     }
     EXPECT_EQ (found, latency);
-    EXPECT_EQ (latency, p.osLatency + 256);
+    EXPECT_EQ (latency, QF8526TestAccess::osLatency (p) + 256);
 }
 
 TEST_F (KeyBusKeying, DestroyingTheProcessorFreesItsListenerEntry)
@@ -153,7 +153,7 @@ TEST_F (KeyBusKeying, DestroyingTheProcessorFreesItsListenerEntry)
         p.setKeySource ("HAT");
         p.prepareToPlay (48000.0, 512);
         run (p, 2, 0.0f);
-        index = p.keyReader.readerIndex;
+        index = QF8526TestAccess::keyReader (p).readerIndex;
         ASSERT_GE (index, 0);
         EXPECT_NE (bus.region->slots[0].readerIds[index], 0u);
     }

@@ -1,7 +1,7 @@
-#include "compressor/Parameters.h"
-#include "compressor/PluginProcessor.h"
-#include "compressor/Ratio.h"
-#include "compressor/ValueText.h"
+#include "compressor/processor/Parameters.h"
+#include "compressor/dsp/Ratio.h"
+#include "compressor/processor/PluginProcessor.h"
+#include "compressor/processor/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,10 @@ const Expected kStripA[]{
     { "gthrA", "Gate Threshold A", 0.0f, 1.0f, 0.0f }, { "grateA", "Gate Rate A", 20.0f, 2000.0f, 200.0f },
 };
 
-juce::RangedAudioParameter& param (QF8526Processor& p, const juce::String& id) { return *p.apvts.getParameter (id); }
+juce::RangedAudioParameter& param (QF8526Processor& p, const juce::String& id)
+{
+    return *p.getParameterTree().getParameter (id);
+}
 } // namespace
 
 TEST (Parameters, LayoutHasTwentySixParametersInOrderWithRangesDefaultsAndHints)

@@ -1,34 +1,20 @@
 #pragma once
 // Helpers for driving a real QF8526Processor with real buffers.
 
-#include "compressor/PluginProcessor.h"
-#include "compressor/irdata.h"
+#include "compressor/dsp/irdata.h"
+#include "compressor/processor/PluginProcessor.h"
+#include "support/ProcessorAccess.h"
+#include "support/TestHelpers.h"
 
 #include <chrono>
 #include <thread>
 
 namespace testsupport
 {
-/** A host timeline that plays from a given sample position. */
-struct TestPlayHead : juce::AudioPlayHead
+/** Sets a QF.8526 parameter to a value in its own units, as a host would. */
+inline void setParam (QF8526Processor& p, const juce::String& id, float plainValue)
 {
-    int64_t position = 0;
-    bool playing = true;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (position);
-        info.setIsPlaying (playing);
-        return info;
-    }
-};
-
-inline void setParam (juce::AudioProcessor& p, const juce::String& id, float plainValue)
-{
-    auto* param =
-        dynamic_cast<juce::RangedAudioParameter*> (dynamic_cast<QF8526Processor&> (p).apvts.getParameter (id));
-    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    setParam (p.getParameterTree(), id, plainValue);
 }
 
 /** Settings under which the chain is transparent apart from tone, DC blocker and colour. */
@@ -50,12 +36,13 @@ inline void settle (QF8526Processor& p, int blockSize)
         p.processBlock (silence, midi);
     };
     // Until then the framework runs a short placeholder response (a few samples at high rates).
-    for (int i = 0; i < 2000 && p.convolution.getCurrentIRSize() < irdata::kTaps / 2; ++i)
+    for (int i = 0; i < 2000 && QF8526TestAccess::toneResponseSize (p) < irdata::kTaps / 2; ++i)
     {
         run();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    const int fadeBlocks = static_cast<int> (p.sampleRate * 0.1 / blockSize) + 2; // the swap fades in 50 ms
+    const int fadeBlocks =
+        static_cast<int> (QF8526TestAccess::sampleRate (p) * 0.1 / blockSize) + 2; // the swap fades in 50 ms
     for (int i = 0; i < fadeBlocks; ++i)
         run();
 }

@@ -1,4 +1,5 @@
-#include "compressor/PluginProcessor.h"
+#include "compressor/processor/PluginProcessor.h"
+#include "support/ProcessorAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -62,21 +63,21 @@ TEST (ProcessorShell, BusesHostAnswersAndInitialMembers)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "Default");
 
-    EXPECT_EQ (p.meterGrDb[1].load(), 0.0f);
-    EXPECT_EQ (p.meterInDb[0].load(), -100.0f);
-    EXPECT_EQ (p.meterOutDb[1].load(), -100.0f);
-    EXPECT_EQ (p.meterGateGain[0].load(), 1.0f);
-    EXPECT_FALSE (p.keySignal.load());
-    EXPECT_EQ (p.mainChannels.load(), 2);
-    EXPECT_FLOAT_EQ (p.uiScale.load(), 0.85f);
-    EXPECT_TRUE (p.keySource.isEmpty());
-    EXPECT_EQ (p.keyDelayMs.load(), 0.0f);
-    EXPECT_EQ (p.maxChunk, 512);
-    EXPECT_EQ (p.keyBusDelay, 512);
-    EXPECT_EQ (p.sampleRate, 0.0);
-    EXPECT_FALSE (p.keyFromBus.load());
-    EXPECT_EQ (p.keyReader.readerIndex, -1);
-    EXPECT_EQ (p.keyReader.readerId & 1u, 1u);
+    EXPECT_EQ (p.readMeters().grDb[1], 0.0f);
+    EXPECT_EQ (p.readMeters().inDb[0], -100.0f);
+    EXPECT_EQ (p.readMeters().outDb[1], -100.0f);
+    EXPECT_EQ (p.readMeters().gateGain[0], 1.0f);
+    EXPECT_FALSE (p.hasKeySignal());
+    EXPECT_EQ (p.getMainChannels(), 2);
+    EXPECT_FLOAT_EQ (p.getUiScale(), 0.85f);
+    EXPECT_TRUE (p.getKeySource().isEmpty());
+    EXPECT_EQ (p.getKeyDelayMs(), 0.0f);
+    EXPECT_EQ (QF8526TestAccess::maxChunk (p), 512);
+    EXPECT_EQ (QF8526TestAccess::keyBusDelay (p), 512);
+    EXPECT_EQ (QF8526TestAccess::sampleRate (p), 0.0);
+    EXPECT_FALSE (QF8526TestAccess::keyFromBus (p));
+    EXPECT_EQ (QF8526TestAccess::keyReader (p).readerIndex, -1);
+    EXPECT_EQ (QF8526TestAccess::keyReader (p).readerId & 1u, 1u);
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "compressor/PluginProcessor.h"
+#include "compressor/processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ namespace
 {
 void set (QF8526Processor& p, const char* id, float normalised)
 {
-    p.apvts.getParameter (id)->setValueNotifyingHost (normalised);
+    p.getParameterTree().getParameter (id)->setValueNotifyingHost (normalised);
 }
 } // namespace
 
@@ -49,8 +49,8 @@ TEST (Snapshot, ReadsEveryEngineParameterInItsOwnUnits)
     EXPECT_TRUE (d.link);
     EXPECT_FALSE (d.key);
 
-    set (p, "thrB", p.apvts.getParameter ("thrB")->convertTo0to1 (-12.3f));
-    set (p, "outA", p.apvts.getParameter ("outA")->convertTo0to1 (4.0f));
+    set (p, "thrB", p.getParameterTree().getParameter ("thrB")->convertTo0to1 (-12.3f));
+    set (p, "outA", p.getParameterTree().getParameter ("outA")->convertTo0to1 (4.0f));
     set (p, "m10B", 1.0f);
     set (p, "bypA", 1.0f);
     set (p, "link", 0.0f);

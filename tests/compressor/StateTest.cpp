@@ -6,19 +6,6 @@ using namespace testsupport;
 
 namespace
 {
-juce::MemoryBlock blobOf (const juce::String& xml)
-{
-    juce::MemoryBlock out;
-    const auto text = xml.toStdString();
-    const uint32_t magic = 0x21324356, length = static_cast<uint32_t> (text.size());
-    out.append (&magic, 4);
-    out.append (&length, 4);
-    out.append (text.data(), text.size());
-    const char zero = 0;
-    out.append (&zero, 1);
-    return out;
-}
-
 juce::String stateXml (const juce::String& attributes, const juce::String& params = {})
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 " + attributes + ">" + params + "</QF8526>";
@@ -53,40 +40,40 @@ TEST (State, RestoreFromATableOfBlobs)
     };
     const auto param = [] (const char* id, const char* value)
     { return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>"; };
-    juce::MemoryBlock truncated = blobOf (stateXml ("uiScale=\"1.5\""));
+    juce::MemoryBlock truncated = stateBlob (stateXml ("uiScale=\"1.5\""));
     truncated.setSize (truncated.getSize() / 2);
-    juce::MemoryBlock eightBytes = blobOf (stateXml (""));
+    juce::MemoryBlock eightBytes = stateBlob (stateXml (""));
     eightBytes.setSize (8);
-    juce::MemoryBlock wrongMagic = blobOf (stateXml ("uiScale=\"1.5\""));
+    juce::MemoryBlock wrongMagic = stateBlob (stateXml ("uiScale=\"1.5\""));
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     const Case cases[]{
         { "lower-case root",
-          blobOf ("<?xml version=\"1.0\"?> <qf8526 uiScale=\"1.25\" keySource=\"KICK\" keyDelayMs=\"12\"/>"), true,
+          stateBlob ("<?xml version=\"1.0\"?> <qf8526 uiScale=\"1.25\" keySource=\"KICK\" keyDelayMs=\"12\"/>"), true,
           1.25f, 12.0f, "KICK" },
-        { "key delay above the range", blobOf (stateXml ("keyDelayMs=\"400\"")), true, 0.5f, 250.0f, "" },
-        { "negative key delay", blobOf (stateXml ("keyDelayMs=\"-3\"")), true, 0.5f, 0.0f, "" },
-        { "missing zoom and source", blobOf (stateXml ("")), true, 0.5f, 0.0f, "" },
+        { "key delay above the range", stateBlob (stateXml ("keyDelayMs=\"400\"")), true, 0.5f, 250.0f, "" },
+        { "negative key delay", stateBlob (stateXml ("keyDelayMs=\"-3\"")), true, 0.5f, 0.0f, "" },
+        { "missing zoom and source", stateBlob (stateXml ("")), true, 0.5f, 0.0f, "" },
         { "NaN and infinity",
-          blobOf (stateXml ("uiScale=\"nan\" keyDelayMs=\"inf\"", param ("thrA", "nan") + param ("outA", "inf"))), true,
-          0.5f, 0.0f, "" },
+          stateBlob (stateXml ("uiScale=\"nan\" keyDelayMs=\"inf\"", param ("thrA", "nan") + param ("outA", "inf"))),
+          true, 0.5f, 0.0f, "" },
         { "truncated", truncated, false, 0.5f, 7.0f, "SNARE" },
         { "wrong magic", wrongMagic, false, 0.5f, 7.0f, "SNARE" },
         { "8 bytes", eightBytes, false, 0.5f, 7.0f, "SNARE" },
-        { "foreign root", blobOf ("<?xml version=\"1.0\"?> <OTHER uiScale=\"2\"/>"), false, 0.5f, 7.0f, "SNARE" },
+        { "foreign root", stateBlob ("<?xml version=\"1.0\"?> <OTHER uiScale=\"2\"/>"), false, 0.5f, 7.0f, "SNARE" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         QF8526Processor p;
-        p.uiScale = 0.5f;
-        p.keyDelayMs = 7.0f;
+        p.setUiScale (0.5f);
+        p.setKeyDelayMs (7.0f);
         p.setKeySource ("SNARE");
         setParam (p, "thrA", -12.0f);
         setParam (p, "outA", 3.0f);
         p.setStateInformation (c.blob.getData(), static_cast<int> (c.blob.getSize()));
-        EXPECT_FLOAT_EQ (p.uiScale.load(), c.uiScale);
-        EXPECT_FLOAT_EQ (p.keyDelayMs.load(), c.keyDelayMs);
-        EXPECT_EQ (p.keySource, c.keySource);
+        EXPECT_FLOAT_EQ (p.getUiScale(), c.uiScale);
+        EXPECT_FLOAT_EQ (p.getKeyDelayMs(), c.keyDelayMs);
+        EXPECT_EQ (p.getKeySource(), c.keySource);
         const auto s = p.readParams();
         EXPECT_TRUE (std::isfinite (s.ch[0].thresholdDbu));
         EXPECT_TRUE (std::isfinite (s.ch[0].outputDb));
@@ -101,8 +88,8 @@ TEST (State, SavingAfterRestoringReproducesTheRestoredValues)
     setParam (source, "thrB", -17.5f);
     setParam (source, "ratioA", 0.8125f);
     setParam (source, "link", 0.0f);
-    source.uiScale = 1.3f;
-    source.keyDelayMs = 42.0f;
+    source.setUiScale (1.3f);
+    source.setKeyDelayMs (42.0f);
     source.setKeySource ("OVERHEADS");
     juce::MemoryBlock first;
     source.getStateInformation (first);
@@ -112,7 +99,7 @@ TEST (State, SavingAfterRestoringReproducesTheRestoredValues)
     juce::MemoryBlock second;
     restored.getStateInformation (second);
     EXPECT_EQ (first, second);
-    EXPECT_EQ (restored.keySource, "OVERHEADS");
+    EXPECT_EQ (restored.getKeySource(), "OVERHEADS");
     EXPECT_NEAR (restored.readParams().ch[1].thresholdDbu, -17.5, 1e-5);
     EXPECT_FALSE (restored.readParams().link);
 }

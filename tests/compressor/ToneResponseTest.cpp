@@ -1,4 +1,4 @@
-#include "compressor/irdata.h"
+#include "compressor/dsp/irdata.h"
 
 #include <gtest/gtest.h>
 

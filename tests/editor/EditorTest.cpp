@@ -1,8 +1,10 @@
-#include "compressor/Parameters.h"
-#include "compressor/PluginEditor.h"
+#include "compressor/editor/Colours.h"
+#include "compressor/editor/PluginEditor.h"
+#include "compressor/processor/Parameters.h"
 #include "keybus/TestRegion.h"
 #include "keybus/Writer.h"
-#include "ui/CompressorColours.h"
+#include "support/ProcessorAccess.h"
+#include "support/TestHelpers.h"
 #include "ui/Led.h"
 #include "ui/WidgetFixture.h"
 
@@ -20,10 +22,14 @@ struct EditorTest : ::testing::Test
 
     void open() { editor = std::make_unique<QF8526Editor> (processor); }
 
-    void set (const juce::String& id, float plain)
+    void set (const juce::String& id, float plain) { setParam (processor.getParameterTree(), id, plain); }
+
+    /** Changes what the meter panel shows, as the refresh does. */
+    template <typename Change> void show (Change change)
     {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        auto values = editor->meters.getValues();
+        change (values);
+        editor->meters.setValues (values);
     }
 
     juce::Image panelImage()
@@ -31,6 +37,7 @@ struct EditorTest : ::testing::Test
         juce::Image image (juce::Image::ARGB, QF8526Editor::kCanvasWidth, QF8526Editor::kCanvasHeight, true);
         juce::Graphics g (image);
         editor->panel.paint (g);
+        editor->meters.paint (g);
         return image;
     }
 
@@ -53,13 +60,13 @@ TEST_F (EditorTest, OpensAtTheStoredZoomWithinItsLimits)
     const Case cases[]{ { 0.3f, 918, 137 }, { 0.85f, 1301, 194 }, { 5.0f, 3060, 456 } };
     for (const auto& c : cases)
     {
-        processor.uiScale = c.stored;
+        processor.setUiScale (c.stored);
         open();
         EXPECT_EQ (editor->getWidth(), c.width) << c.stored;
         EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
     }
     editor->setSize (1200, 179);
-    EXPECT_FLOAT_EQ (processor.uiScale.load(), 1200.0f / 1530.0f);
+    EXPECT_FLOAT_EQ (processor.getUiScale(), 1200.0f / 1530.0f);
     EXPECT_FLOAT_EQ (editor->panel.getTransform().mat00, 1200.0f / 1530.0f);
     EXPECT_EQ (editor->corner->getBounds(), juce::Rectangle<int> (1184, 163, 16, 16));
 
@@ -83,7 +90,7 @@ TEST_F (EditorTest, EveryControlMovesItsParameterFollowsItAndResetsToItsDefault)
             const auto id = pid::strip (knobStems[i], k);
             SCOPED_TRACE (id.toStdString());
             auto* knob = ch.knobs()[i];
-            auto* param = processor.apvts.getParameter (id);
+            auto* param = processor.getParameterTree().getParameter (id);
             knob->setValue (knob->proportionOfLengthToValue (0.3), juce::sendNotificationSync);
             EXPECT_NEAR (param->getValue(), 0.3f, 0.01f);
             param->setValueNotifyingHost (0.7f);
@@ -96,7 +103,7 @@ TEST_F (EditorTest, EveryControlMovesItsParameterFollowsItAndResetsToItsDefault)
         {
             const auto id = pid::strip (switchStems[i], k);
             auto* sw = ch.switches()[i];
-            auto* param = processor.apvts.getParameter (id);
+            auto* param = processor.getParameterTree().getParameter (id);
             const bool before = param->getValue() > 0.5f;
             sw->setToggleState (! before, juce::sendNotificationSync);
             EXPECT_EQ (param->getValue() > 0.5f, ! before) << id;
@@ -105,7 +112,7 @@ TEST_F (EditorTest, EveryControlMovesItsParameterFollowsItAndResetsToItsDefault)
         }
     }
     editor->linkSwitch.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_LT (processor.apvts.getParameter ("link")->getValue(), 0.5f);
+    EXPECT_LT (processor.getParameterTree().getParameter ("link")->getValue(), 0.5f);
 }
 
 TEST_F (EditorTest, ContextClickOnTheKeySwitchOpensTheMenuWithoutToggling)
@@ -126,17 +133,21 @@ TEST_F (EditorTest, ContextClickOnTheKeySwitchOpensTheMenuWithoutToggling)
     key.mouseDown (mouseAt (key, { 36, 26 }, kLeft));
     key.mouseUp (mouseAt (key, { 36, 26 }, {}));
     EXPECT_TRUE (key.getToggleState());
-    EXPECT_GT (processor.apvts.getParameter ("key")->getValue(), 0.5f);
+    EXPECT_GT (processor.getParameterTree().getParameter ("key")->getValue(), 0.5f);
     EXPECT_FALSE (editor->menu.isVisible());
 }
 
 TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
 {
     open();
-    editor->meterGr[0] = 0.95f;
-    editor->meterGr[1] = 0.94f;
-    editor->meterLevel[0] = -30.0f;
-    editor->meterLevel[1] = 6.0f;
+    show (
+        [] (MeterPanel::Values& v)
+        {
+            v.grDb[0] = 0.95f;
+            v.grDb[1] = 0.94f;
+            v.levelDb[0] = -30.0f;
+            v.levelDb[1] = 6.0f;
+        });
     auto image = panelImage();
     const auto unlitRed = ui::unlitShade (col::red);
     EXPECT_TRUE (near (lightPixel (image, 0, 0, false), col::red));
@@ -147,8 +158,12 @@ TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
     EXPECT_TRUE (near (lightPixel (image, 1, 11, true), col::peach));
     EXPECT_TRUE (near (lightPixel (image, 1, 7, true), col::yellow));
 
-    editor->meterGr[0] = 40.0f;
-    editor->bypassed[0] = true;
+    show (
+        [] (MeterPanel::Values& v)
+        {
+            v.grDb[0] = 40.0f;
+            v.bypassed[0] = true;
+        });
     image = panelImage();
     for (int i = 0; i < 12; ++i)
         EXPECT_TRUE (near (lightPixel (image, 0, i, false), unlitRed)) << i;
@@ -156,16 +171,16 @@ TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
 
     const auto openLight = [&] (const juce::Image& im) { return im.getPixelAt (196 + 531 + 1, 195); };
     const auto closedLight = [&] (const juce::Image& im) { return im.getPixelAt (196 + 567 + 1, 195); };
-    editor->meterGate[0] = 0.98f;
+    show ([] (MeterPanel::Values& v) { v.gate[0] = 0.98f; });
     image = panelImage();
     EXPECT_TRUE (near (openLight (image), ui::unlitShade (col::green)));
     EXPECT_FALSE (near (closedLight (image), ui::unlitShade (col::red), 0)); // faintly lit
     EXPECT_TRUE (near (closedLight (image), ui::unlitShade (col::red), 12));
-    editor->meterGate[0] = 1.0f;
+    show ([] (MeterPanel::Values& v) { v.gate[0] = 1.0f; });
     image = panelImage();
     EXPECT_TRUE (near (openLight (image), col::green));
     EXPECT_TRUE (near (closedLight (image), ui::unlitShade (col::red)));
-    editor->meterGate[0] = 0.0f;
+    show ([] (MeterPanel::Values& v) { v.gate[0] = 0.0f; });
     image = panelImage();
     EXPECT_TRUE (near (closedLight (image), col::red));
 
@@ -177,9 +192,9 @@ TEST_F (EditorTest, LaddersGateLightsAndKeyStatusFollowTheDisplayState)
                 best = std::max (best, im.getPixelAt (x, y).getSaturation());
         return best;
     };
-    editor->keyMode = false;
+    show ([] (MeterPanel::Values& v) { v.keyMode = false; });
     EXPECT_LT (statusBrightest (panelImage()), 0.2f);
-    editor->keyMode = true;
+    show ([] (MeterPanel::Values& v) { v.keyMode = true; });
     EXPECT_GT (statusBrightest (panelImage()), 0.2f);
 }
 
@@ -189,9 +204,9 @@ TEST_F (EditorTest, AMonoInputDimsChannelBButNotItsUnlitBodiesAndPaintsRepeatExa
     const auto letterBrightness = [] (const juce::Image& im) {
         return brightestIn (im, { 884 + 436, 140, 76, 26 }).getBrightness();
     };
-    editor->meterLevel[1] = 6.0f;
+    show ([] (MeterPanel::Values& v) { v.levelDb[1] = 6.0f; });
     const auto stereo = panelImage();
-    editor->monoInput = true;
+    show ([] (MeterPanel::Values& v) { v.monoInput = true; });
     const auto mono = panelImage();
     EXPECT_LT (letterBrightness (mono), 0.5f * letterBrightness (stereo));
     EXPECT_TRUE (near (lightPixel (mono, 1, 3, false), lightPixel (stereo, 1, 3, false), 0)); // unlit body opaque
@@ -225,9 +240,9 @@ TEST_F (EditorTest, LinkAndMonoStateEnableChannelBsControls)
     EXPECT_TRUE (b.ratio->isEnabled());
     EXPECT_FLOAT_EQ (b.ratio->getAlpha(), 1.0f);
 
-    processor.mainChannels = 1;
+    QF8526TestAccess::setMainChannels (processor, 1);
     editor->timerCallback();
-    EXPECT_TRUE (editor->monoInput);
+    EXPECT_TRUE (editor->meters.getValues().monoInput);
     EXPECT_FALSE (b.meterOut->isEnabled());
     EXPECT_FALSE (b.gateRate->isEnabled());
 
@@ -235,17 +250,16 @@ TEST_F (EditorTest, LinkAndMonoStateEnableChannelBsControls)
     set ("bypA", 1.0f);
     set ("bypB", 0.0f);
     editor->timerCallback();
-    EXPECT_TRUE (editor->bypassed[1]);
+    EXPECT_TRUE (editor->meters.getValues().bypassed[1]);
     set ("link", 0.0f);
     editor->timerCallback();
-    EXPECT_FALSE (editor->bypassed[1]);
+    EXPECT_FALSE (editor->meters.getValues().bypassed[1]);
 
     set ("moutA", 0.0f);
-    processor.meterInDb[0] = -12.0f;
-    processor.meterOutDb[0] = -3.0f;
+    QF8526TestAccess::setMeters (processor, 0, -12.0f, -3.0f);
     editor->timerCallback();
-    EXPECT_FLOAT_EQ (editor->meterLevel[0], -12.0f);
-    EXPECT_FALSE (editor->showOutput[0]);
+    EXPECT_FLOAT_EQ (editor->meters.getValues().levelDb[0], -12.0f);
+    EXPECT_FALSE (editor->meters.getValues().showOutput[0]);
 }
 
 TEST_F (EditorTest, ThePillNamesTheKeySource)
@@ -297,15 +311,15 @@ TEST_F (EditorTest, TheMenuListsLiveSendersInSlotOrderSizedAndPlaced)
     EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (742, 12, 196, 188));
     savePng (juce::Image (editor->createComponentSnapshot (editor->getLocalBounds())), "editor-with-menu");
 
-    processor.keyDelayMs = 3.0f;
+    processor.setKeyDelayMs (3.0f);
     editor->menu.onDelay (400.0f);
-    EXPECT_FLOAT_EQ (processor.keyDelayMs.load(), 250.0f);
+    EXPECT_FLOAT_EQ (processor.getKeyDelayMs(), 250.0f);
     editor->menu.onDelay (-5.0f);
-    EXPECT_FLOAT_EQ (processor.keyDelayMs.load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.getKeyDelayMs(), 0.0f);
 
     editor->menu.mouseUp (mouseAt (editor->menu, { 50.0f, 52.0f + 22.0f + 5.0f }, kLeft));
-    EXPECT_EQ (processor.keySource, "SNARE");
-    EXPECT_GT (processor.apvts.getParameter ("key")->getValue(), 0.5f);
+    EXPECT_EQ (processor.getKeySource(), "SNARE");
+    EXPECT_GT (processor.getParameterTree().getParameter ("key")->getValue(), 0.5f);
     EXPECT_FALSE (editor->menu.isVisible());
     EXPECT_FALSE (editor->catcher.isVisible());
 }

@@ -1,7 +1,9 @@
 // One keyed block, end to end: QF.SEND.vst3 plays a kick under the name "KICK" in one host
 // process; a QF.8526 in this process picks "KICK" as its key and compresses by it.
 #include "HostedPlugin.h"
-#include "compressor/PluginProcessor.h"
+#include "compressor/processor/PluginProcessor.h"
+#include "support/ProcessorAccess.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +24,6 @@ const keybus::Slot* findLive (const char* name)
     const keybus::Slot* slot = region != nullptr ? keybus::findSender (*region, name, keybus::nowMs()) : nullptr;
     return slot != nullptr && keybus::atomRead (slot->writePos).load() > 48000 ? slot : nullptr;
 }
-
-void setParam (QF8526Processor& p, const char* id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
 } // namespace
 
 TEST (EndToEnd, AKickSentFromAnotherProcessKeysTheCompressorUntilTheSenderDies)
@@ -47,15 +43,15 @@ TEST (EndToEnd, AKickSentFromAnotherProcessKeysTheCompressorUntilTheSenderDies)
     ASSERT_NE (slot, nullptr);
 
     QF8526Processor p;
-    setParam (p, "key", 1.0f);
-    setParam (p, "thrA", -30.0f);
-    setParam (p, "ratioA", 1.0f);
-    setParam (p, "atkA", 1.0f);
-    setParam (p, "relA", 50.0f);
+    setParam (p.getParameterTree(), "key", 1.0f);
+    setParam (p.getParameterTree(), "thrA", -30.0f);
+    setParam (p.getParameterTree(), "ratioA", 1.0f);
+    setParam (p.getParameterTree(), "atkA", 1.0f);
+    setParam (p.getParameterTree(), "relA", 50.0f);
     p.setKeySource ("KICK");
     constexpr int block = 256;
     p.prepareToPlay (48000.0, block);
-    PlayingHead head;
+    TestPlayHead head;
     p.setPlayHead (&head);
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -79,23 +75,24 @@ TEST (EndToEnd, AKickSentFromAnotherProcessKeysTheCompressorUntilTheSenderDies)
         processBlock();
         if (n > 40)
         {
-            most = std::max (most, p.meterGrDb[0].load());
-            least = std::min (least, p.meterGrDb[0].load());
+            most = std::max (most, p.readMeters().grDb[0]);
+            least = std::min (least, p.readMeters().grDb[0]);
         }
-        ASSERT_TRUE (p.keySignal.load()) << n;
+        ASSERT_TRUE (p.hasKeySignal()) << n;
     }
     EXPECT_GT (most, 15.0f); // the kicks pull the gain down …
     EXPECT_LT (least, 3.0f); // … and it recovers between them
     const int64_t offset = keybus::atomRead (slot->hostOffset).load();
-    EXPECT_EQ (p.keyReader.keyReadPos - block, head.position - offset - p.keyBusDelay); // aligned by timeline
+    EXPECT_EQ (QF8526TestAccess::keyReader (p).keyReadPos - block,
+               head.position - offset - QF8526TestAccess::keyBusDelay (p)); // aligned by timeline
     EXPECT_EQ (keybus::countListeners (*slot, keybus::nowMs()), 1);
-    EXPECT_EQ (slot->readerIds[p.keyReader.readerIndex], p.keyReader.readerId);
+    EXPECT_EQ (slot->readerIds[QF8526TestAccess::keyReader (p).readerIndex], QF8526TestAccess::keyReader (p).readerId);
 
     ::kill (sender, SIGKILL);
     ::waitpid (sender, nullptr, 0);
     const auto killed = Clock::now();
-    while (p.keySignal.load() && Clock::now() - killed < std::chrono::seconds (3))
+    while (p.hasKeySignal() && Clock::now() - killed < std::chrono::seconds (3))
         processBlock();
-    EXPECT_FALSE (p.keySignal.load());
+    EXPECT_FALSE (p.hasKeySignal());
     EXPECT_LE (Clock::now() - killed, std::chrono::milliseconds (1600));
 }

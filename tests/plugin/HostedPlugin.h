@@ -1,6 +1,8 @@
 #pragma once
 // Loading a built VST3 bundle the way a host does, through the framework's VST3 hosting.
 
+#include "support/TestHelpers.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace testsupport
@@ -41,19 +43,6 @@ loadLv2 (const juce::StringArray& bundleParents, const juce::String& uri, juce::
     juce::String error;
     return format.createInstanceFromDescription (description, 48000.0, 512, error);
 }
-
-/** A host timeline that plays from a given sample position. */
-struct PlayingHead : juce::AudioPlayHead
-{
-    int64_t position = 0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (position);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
 
 /** A kick-like signal: a 60 Hz burst every half second at 48 kHz, decaying in about 50 ms. */
 inline float kick (int64_t frame)

@@ -59,7 +59,7 @@ TEST (HostedSender, TheVst3PassesAudioBitExactlyAndPublishesItUnderItsTrackName)
     track.name = name.toLowerCase();
     plugin->updateTrackProperties (track);
 
-    PlayingHead head;
+    TestPlayHead head;
     head.position = 96000;
     plugin->setPlayHead (&head);
     plugin->prepareToPlay (48000.0, 512);

@@ -20,7 +20,7 @@ int main (int argc, char** argv)
     juce::AudioProcessor::TrackProperties track;
     track.name = argv[1];
     plugin->updateTrackProperties (track);
-    testsupport::PlayingHead head;
+    testsupport::TestPlayHead head;
     plugin->setPlayHead (&head);
     plugin->prepareToPlay (48000.0, 256);
 

@@ -1,20 +1,15 @@
 #include "send/SendProcessor.h"
 #include "keybus/TestRegion.h"
 #include "support/AllocationCounter.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock stateBlob (const juce::String& attributes)
+juce::MemoryBlock sendState (const juce::String& attributes)
 {
-    juce::MemoryBlock out;
-    const auto text = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QFSEND " + attributes + "/>").toStdString();
-    const uint32_t magic = 0x21324356, length = static_cast<uint32_t> (text.size());
-    out.append (&magic, 4);
-    out.append (&length, 4);
-    out.append (text.data(), text.size() + 1);
-    return out;
+    return testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QFSEND " + attributes + "/>");
 }
 
 void restore (QFSendProcessor& p, const juce::MemoryBlock& blob)
@@ -92,19 +87,19 @@ TEST (SendState, RoundTripAndRestoreRules)
     EXPECT_EQ (q.sendName, "VOX");
     EXPECT_TRUE (q.userNamed);
 
-    restore (q, stateBlob ("user=\"0\""));
+    restore (q, sendState ("user=\"0\""));
     EXPECT_EQ (q.sendName, "SEND");
     EXPECT_FALSE (q.userNamed);
     q.updateTrackProperties (track ("Keys"));
     EXPECT_EQ (q.sendName, "KEYS");
 
-    restore (q, stateBlob ("name=\"gtr\" user=\"1\""));
+    restore (q, sendState ("name=\"gtr\" user=\"1\""));
     q.updateTrackProperties (track ("Other"));
     EXPECT_EQ (q.sendName, "GTR");
 
     juce::MemoryBlock garbage ("not a state blob at all", 23);
     restore (q, garbage);
-    juce::MemoryBlock tooShort = stateBlob ("name=\"x\"");
+    juce::MemoryBlock tooShort = sendState ("name=\"x\"");
     tooShort.setSize (8);
     restore (q, tooShort);
     EXPECT_EQ (q.sendName, "GTR");
@@ -194,6 +189,12 @@ TEST (SendAudio, TheTimerKeepsTheSlotAliveAndDestructionFreesIt)
         slot = p.writer.currentSlot();
         ASSERT_NE (slot, nullptr);
         EXPECT_EQ (slot->state, keybus::kLive);
+
+        // No more blocks (a stopped transport): only the timer's ticks keep the heartbeat fresh,
+        // past the time after which a silent slot would no longer be listed.
+        testsupport::runMessagesFor (2000);
+        EXPECT_LT (keybus::nowMs() - slot->heartbeatMs, 500);
+        EXPECT_NE (keybus::findSender (*bus.region, "SEND", keybus::nowMs()), nullptr);
     }
     EXPECT_EQ (slot->state, keybus::kFree);
     EXPECT_EQ (slot->ownerId, 0u);

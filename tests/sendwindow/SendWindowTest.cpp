@@ -6,14 +6,9 @@
 #include "ui/Palette.h"
 #include "ui/WidgetFixture.h"
 
-#include <gtest/gtest.h>
+#include "support/TestHelpers.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (not in its headers); lets a test deliver the
-// messages a text editor posts without a modal loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include <gtest/gtest.h>
 
 using namespace testsupport;
 
@@ -28,14 +23,9 @@ struct SendWindowTest : ::testing::Test
     juce::Image paintView() { return paintToImage (editor.view); }
     static juce::Colour light (const juce::Image& image, int i)
     {
-        return image.getPixelAt (150 + static_cast<int> (17.5f * i) + 3, 84);
+        return image.getPixelAt (150 + static_cast<int> (17.5f * static_cast<float> (i)) + 3, 84);
     }
-    static void pump()
-    {
-        for (int i = 0; i < 200 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
-    }
+    static void pump() { dispatchPendingMessages(); }
     void type (const juce::String& text)
     {
         for (auto c : text)

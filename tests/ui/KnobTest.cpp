@@ -1,6 +1,6 @@
 #include "ui/Knob.h"
 #include "WidgetFixture.h"
-#include "ui/CompressorColours.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST (Knob, TicksAtTheEndsAndThePointerFollowTheValue)
 
     knob.setEnabled (false);
     image = paintToImage (knob);
-    EXPECT_TRUE (near (brightestNear (image, at (-135.0f, 14.0f), 0), col::dim, 12));
+    EXPECT_TRUE (near (brightestNear (image, at (-135.0f, 14.0f), 0), ui::pal::dim, 12));
 }
 
 TEST (Knob, CaptionShowsTheValueTextInTheAccentWhileHovered)
@@ -65,11 +65,11 @@ TEST (Knob, CaptionShowsTheValueTextInTheAccentWhileHovered)
     knob.setBounds (0, 0, 80, 90);
     knob.textFromValueFunction = [] (double) { return juce::String ("MMMMMMMM"); };
     const auto captionColours = [&] { return brightestIn (paintToImage (knob), { 0, 0, 80, 13 }); };
-    EXPECT_TRUE (near (captionColours(), col::text, 8));
+    EXPECT_TRUE (near (captionColours(), ui::pal::text, 8));
     knob.mouseEnter (mouseAt (knob, { 40.0f, 50.0f }));
-    EXPECT_TRUE (near (captionColours(), col::amber, 8));
+    EXPECT_TRUE (near (captionColours(), ui::pal::lav, 8));
     knob.mouseExit (mouseAt (knob, { 200.0f, 50.0f }));
-    EXPECT_TRUE (near (captionColours(), col::text, 8));
+    EXPECT_TRUE (near (captionColours(), ui::pal::text, 8));
 }
 
 TEST (Knob, DragCoversTheRangeIn260PixelsOr1400WithShiftAtThePress)

@@ -1,5 +1,5 @@
 #include "WidgetFixture.h"
-#include "ui/CompressorColours.h"
+#include "compressor/editor/Colours.h"
 #include "ui/Font.h"
 #include "ui/Led.h"
 
@@ -61,9 +61,13 @@ TEST (Palette, LedLayersFollowTheLevel)
         EXPECT_EQ (glowPixel != juce::Colours::black, c.glow);
         const auto bodyPixel = image.getPixelAt (15, 13); // body, below the highlight
         if (c.opaqueBody)
+        {
             EXPECT_TRUE (near (bodyPixel, col::red));
+        }
         else if (! c.glow)
+        {
             EXPECT_TRUE (near (bodyPixel, ui::unlitShade (col::red)));
+        }
         const int index = static_cast<int> (&c - cases);
         juce::Graphics (strip).drawImageAt (image, 30 * index, 0);
     }

@@ -1,7 +1,7 @@
 #include "ui/Switch.h"
 #include "WidgetFixture.h"
-#include "ui/CompressorColours.h"
 #include "ui/Font.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,6 @@ TEST (Switch, WordsStayCentredWithTheDividerFourPixelsAfterTheFirst)
     // The divider column is the dim colour from y 3 to 9 (allow for its sub-pixel position).
     const auto pixel = image.getPixelAt (dividerX, 6);
     const auto next = image.getPixelAt (dividerX + 1, 6);
-    EXPECT_TRUE (near (pixel, col::dim, 40) || near (next, col::dim, 40));
+    EXPECT_TRUE (near (pixel, ui::pal::dim, 40) || near (next, ui::pal::dim, 40));
     EXPECT_TRUE (near (image.getPixelAt (dividerX, 1), juce::Colours::black, 4));
 }

@@ -3,6 +3,7 @@
 #include "Ratio.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace a8526
@@ -29,6 +30,7 @@ struct Saturation
 
 struct Timing
 {
+    static constexpr double kPeakReleaseS = 0.008;
     static constexpr double kRmsAverageS = 0.02;
     static constexpr double kRmsFastAttackS = 0.002, kRmsFastReleaseS = 0.09;
     static constexpr double kRmsSlowAttackS = 0.6, kRmsSlowReleaseS = 1.4;
@@ -135,18 +137,33 @@ struct MeterHold
 };
 } // namespace
 
+Engine::Engine() noexcept { prepare (48000.0); }
+
+void Engine::prepare (double engineRate) noexcept
+{
+    const double fE = engineRate;
+    rc.rate = fE;
+    rc.peakRelease = std::exp (-1.0 / (fE * Timing::kPeakReleaseS));
+    rc.meanSquareCoef = coefFor (fE, Timing::kRmsAverageS);
+    rc.rmsFastUp = coefFor (fE, Timing::kRmsFastAttackS);
+    rc.rmsFastDown = coefFor (fE, Timing::kRmsFastReleaseS);
+    rc.rmsSlowUp = coefFor (fE, Timing::kRmsSlowAttackS);
+    rc.rmsSlowDown = coefFor (fE, Timing::kRmsSlowReleaseS);
+    rc.gateFollowCoef = coefFor (fE, Timing::kGateFollowS);
+    rc.gateOpenStep = 1.0 / (Timing::kGateOpenS * fE);
+    rc.mixStep = 1.0 / (Timing::kCrossfadeS * fE);
+    rc.meterFallDb = Timing::kMeterFallDb / (Timing::kMeterFallS * fE);
+    rc.meterFallFactor = dbToLinear (-rc.meterFallDb);
+    rc.dcPole = 1.0 - 4.0 * M_PI / fE;
+}
+
 StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
 {
-    const double fE = sampleRate;
+    const double fE = rc.rate;
     StripConstants c;
     c.slope = ratioSlope (p.ratioPos);
     c.attackCoef = coefFor (fE, tauSeconds (p.attackMs / Timing::kAttackDivisor));
     c.releaseCoef = coefFor (fE, tauSeconds (p.releaseMs / Timing::kReleaseDivisor));
-    c.meanSquareCoef = coefFor (fE, Timing::kRmsAverageS);
-    c.rmsFastUp = coefFor (fE, Timing::kRmsFastAttackS);
-    c.rmsFastDown = coefFor (fE, Timing::kRmsFastReleaseS);
-    c.rmsSlowUp = coefFor (fE, Timing::kRmsSlowAttackS);
-    c.rmsSlowDown = coefFor (fE, Timing::kRmsSlowReleaseS);
 
     // No reduction at all below the knee's lower end (or anywhere, at 1:1).
     const double kneeStartDb = p.thresholdDbu - Level::kFullScaleDbu - (p.softKnee ? Timing::kKneeHalfWidthDb : 0.0);
@@ -157,8 +174,6 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
 
     c.gateCloseLevel = dbToLinear (p.gateThresholdDbu - Timing::kGateHysteresisDb - Level::kFullScaleDbu);
     c.gateOpenLevel = dbToLinear (p.gateThresholdDbu - Level::kFullScaleDbu);
-    c.gateFollowCoef = coefFor (fE, Timing::kGateFollowS);
-    c.gateOpenStep = 1.0 / (Timing::kGateOpenS * fE);
     c.gateCloseStep = 1.0 / (p.gateRateMs * 0.001 * fE);
     c.outputGain = dbToLinear (p.outputDb);
     return c;
@@ -169,7 +184,7 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
 {
     if (p.rmsMode)
     {
-        s.meanSquare += (x * x - s.meanSquare) * c.meanSquareCoef;
+        s.meanSquare += (x * x - s.meanSquare) * rc.meanSquareCoef;
         double target = 0.0;
         if (std::max (s.meanSquare, Level::kMeanSquareFloor) >= c.meanSquareBelowKnee)
         {
@@ -177,13 +192,13 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
                 + Level::kSineCrestDb + Level::kFullScaleDbu - p.thresholdDbu;
             target = gainComputer (overshoot, c.slope, p.softKnee);
         }
-        s.rmsFast += (target - s.rmsFast) * (s.rmsFast < target ? c.rmsFastUp : c.rmsFastDown);
-        s.rmsSlow += (target - s.rmsSlow) * (s.rmsSlow < target ? c.rmsSlowUp : c.rmsSlowDown);
+        s.rmsFast += (target - s.rmsFast) * (s.rmsFast < target ? rc.rmsFastUp : rc.rmsFastDown);
+        s.rmsSlow += (target - s.rmsSlow) * (s.rmsSlow < target ? rc.rmsSlowUp : rc.rmsSlowDown);
         s.grDb = std::max (s.rmsFast, s.rmsSlow);
         return p.bypass ? 0.0 : s.grDb;
     }
 
-    s.peakEnv = x > s.peakEnv ? x : s.peakEnv * peakRelease;
+    s.peakEnv = x > s.peakEnv ? x : s.peakEnv * rc.peakRelease;
     double target = 0.0;
     if (std::max (s.peakEnv, Level::kPeakFloor) >= c.peakBelowKnee)
     {
@@ -208,7 +223,7 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
         return 1.0;
     }
 
-    s.gateEnv = m > s.gateEnv ? m : s.gateEnv + (m - s.gateEnv) * c.gateFollowCoef;
+    s.gateEnv = m > s.gateEnv ? m : s.gateEnv + (m - s.gateEnv) * rc.gateFollowCoef;
 
     // The dB comparison is decided on the linear level unless it lies right at a boundary.
     const double env = std::max (s.gateEnv, Level::kPeakFloor);
@@ -227,7 +242,7 @@ StripConstants Engine::constantsFor (const ChannelParams& p) const noexcept
     s.gateOpen = ! below;
 
     if (s.gateOpen)
-        s.gateGain = std::min (1.0, s.gateGain + c.gateOpenStep);
+        s.gateGain = std::min (1.0, s.gateGain + rc.gateOpenStep);
     else
         s.gateGain = std::max (0.0, s.gateGain - c.gateCloseStep);
 
@@ -247,10 +262,10 @@ void Engine::reset() noexcept
     for (int k = 0; k < 2; ++k)
     {
         chan[k] = ChannelState{};
-        shownGrDb[k] = 0.0f;
-        shownInDb[k] = shownOutDb[k] = -100.0f;
-        shownGate[k] = 1.0f;
-        mix[k] = params.ch[k].bypass ? 1.0 : 0.0;
+        chan[k].mix = params.ch[k].bypass ? 1.0 : 0.0;
+        shown.grDb[k] = 0.0f;
+        shown.inDb[k] = shown.outDb[k] = -100.0f;
+        shown.gate[k] = 1.0f;
     }
 }
 
@@ -259,7 +274,8 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
 {
     const int n = numChannels <= 0 ? 1 : std::min (numChannels, 2);
     const bool linked = n == 2 && params.link;
-    const double fE = sampleRate;
+    assert (numSamples >= 0 && io != nullptr);
+    assert (numKeyChannels <= 0 || key != nullptr);
 
     double inGain[2], outGain[2];
     for (int k = 0; k < 2; ++k)
@@ -268,10 +284,7 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
         outGain[k] = params.ch[k].minus10 ? Level::kMinus10Cut : 1.0;
     }
 
-    const double mixStep = 1.0 / (Timing::kCrossfadeS * fE);
-    const double fall = Timing::kMeterFallDb / (Timing::kMeterFallS * fE);
-    const double fallFactor = dbToLinear (-fall);
-    const double pole = 1.0 - 4.0 * M_PI / fE;
+    const double fall = rc.meterFallDb;
 
     const bool useKey = numKeyChannels > 0 && key != nullptr && params.key;
     const int keyCh[2] = { std::min (numKeyChannels - 1, 0), std::min (numKeyChannels - 1, 1) };
@@ -281,9 +294,10 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
     const StripConstants* consts[2] = { &strip[0], linked ? &strip[0] : &strip[1] };
 
     const double floorLevel = dbToLinear (Level::kMeterFloorDb - Level::kMeterOffsetDb);
-    MeterHold inMeter[2] = { { inHold[0], fall, fallFactor, floorLevel }, { inHold[1], fall, fallFactor, floorLevel } };
-    MeterHold outMeter[2] = { { outHold[0], fall, fallFactor, floorLevel },
-                              { outHold[1], fall, fallFactor, floorLevel } };
+    MeterHold inMeter[2] = { { inHold[0], fall, rc.meterFallFactor, floorLevel },
+                             { inHold[1], fall, rc.meterFallFactor, floorLevel } };
+    MeterHold outMeter[2] = { { outHold[0], fall, rc.meterFallFactor, floorLevel },
+                              { outHold[1], fall, rc.meterFallFactor, floorLevel } };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -325,23 +339,23 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
             double y = x[k] * reduction[k] * gateGain[k];
             y = y + (Colour::kBase + Colour::kPerDb * std::min (gr[k], Colour::kMaxDb)) * y * y;
 
-            double z = y - s.dcIn + pole * s.dcOut;
+            double z = y - s.dcIn + rc.dcPole * s.dcOut;
             s.dcIn = y;
             s.dcOut = z;
             z = softClip (z * consts[k]->outputGain);
 
             const double t = p.bypass ? 1.0 : 0.0;
-            if (t > mix[k])
-                mix[k] = std::min (t, mix[k] + mixStep);
-            else if (t < mix[k])
-                mix[k] = std::max (t, mix[k] - mixStep);
+            if (t > s.mix)
+                s.mix = std::min (t, s.mix + rc.mixStep);
+            else if (t < s.mix)
+                s.mix = std::max (t, s.mix - rc.mixStep);
 
-            const double f = z + (x[k] - z) * mix[k];
+            const double f = z + (x[k] - z) * s.mix;
             io[k][i] = static_cast<float> (f * outGain[k]);
 
             inMeter[k].update (std::abs (x[k]));
             outMeter[k].update (std::abs (f));
-            grHold[k] = std::max (grHold[k] - fall, gr[k] * (1.0 - mix[k]));
+            grHold[k] = std::max (grHold[k] - fall, gr[k] * (1.0 - s.mix));
         }
     }
 
@@ -349,10 +363,10 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
     for (int k = 0; k < 2; ++k)
     {
         const int src = k == 0 ? 0 : b;
-        shownGrDb[k] = static_cast<float> (grHold[src]);
-        shownInDb[k] = static_cast<float> (inHold[src]);
-        shownOutDb[k] = static_cast<float> (outHold[src]);
-        shownGate[k] = static_cast<float> (chan[linked ? 0 : src].gateGain);
+        shown.grDb[k] = static_cast<float> (grHold[src]);
+        shown.inDb[k] = static_cast<float> (inHold[src]);
+        shown.outDb[k] = static_cast<float> (outHold[src]);
+        shown.gate[k] = static_cast<float> (chan[linked ? 0 : src].gateGain);
     }
 }
 } // namespace a8526

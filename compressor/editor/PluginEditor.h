@@ -2,7 +2,8 @@
 // The QF.8526 window: a fixed 1530 x 228 canvas scaled uniformly to the window, every control
 // bound to its parameter, meters refreshed 30 times a second from the processor's atomics.
 
-#include "PluginProcessor.h"
+#include "MeterPanel.h"
+#include "compressor/processor/PluginProcessor.h"
 #include "ui/Knob.h"
 #include "ui/SourceMenu.h"
 #include "ui/Switch.h"
@@ -36,7 +37,6 @@ public:
         void paint (juce::Graphics& g) override;
 
     private:
-        void paintChannel (juce::Graphics& g, int channel);
         QF8526Editor& editor;
     };
 
@@ -80,6 +80,7 @@ public:
 
     QF8526Processor& processor;
     Panel panel{ *this };
+    MeterPanel meters;
     Channel channels[2];
     ui::Switch linkSwitch{ "DUAL", "STEREO" };
     ui::Switch keySwitch{ "INT", "KEY" };
@@ -91,16 +92,6 @@ public:
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> corner;
 
-    // Display state, sampled from the processor by the refresh; read by the panel's paint.
-    float meterGr[2]{ 0.0f, 0.0f };
-    float meterLevel[2]{ -100.0f, -100.0f };
-    float meterGate[2]{ 1.0f, 1.0f };
-    bool linked = true;
-    bool monoInput = false;
-    bool keyPresent = false;
-    bool keyMode = false;
-    bool showOutput[2]{ true, true };
-    bool bypassed[2]{ false, false };
     bool logoHover = false;
 
 private:

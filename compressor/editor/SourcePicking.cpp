@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 
-#include "Parameters.h"
+#include "compressor/processor/Parameters.h"
 #include "keybus/Listing.h"
 
 namespace
@@ -18,13 +18,13 @@ void QF8526Editor::openSourceMenu()
     catcher.toFront (false);
 
     juce::Array<ui::KeySource> rows;
-    if (const keybus::Region* region = processor.keyBus())
+    if (const keybus::Region* region = processor.getKeyBus())
         for (const auto& source : keybus::listSources (*region, keybus::nowMs()))
             rows.add ({ juce::String::fromUTF8 (source.name.c_str()), activity (source.level) });
 
     menu.sources = rows;
-    menu.currentName = processor.keySource;
-    menu.delayMs = processor.keyDelayMs.load();
+    menu.currentName = processor.getKeySource();
+    menu.delayMs = processor.getKeyDelayMs();
 
     const int height = ui::SourceMenu::heightFor (rows.size());
     menu.setSize (ui::SourceMenu::kWidth, height);
@@ -39,6 +39,6 @@ void QF8526Editor::openSourceMenu()
 void QF8526Editor::pickSource (const juce::String& name)
 {
     processor.setKeySource (name);
-    if (auto* key = processor.apvts.getParameter (pid::kKey))
+    if (auto* key = processor.getParameterTree().getParameter (pid::kKey))
         key->setValueNotifyingHost (1.0f);
 }

@@ -1,7 +1,7 @@
 #include "ValueText.h"
 
 #include "GateScale.h"
-#include "Ratio.h"
+#include "compressor/dsp/Ratio.h"
 
 #include <cstdio>
 

@@ -1,12 +1,9 @@
 #include "PluginProcessor.h"
 
 #include "Parameters.h"
-#include "PluginEditor.h"
 
 namespace
 {
-using Oversampler = juce::dsp::Oversampling<float>;
-constexpr int kOversamplerChannels = 2;
 constexpr double kTailSeconds = 0.05;
 
 bool monoOrStereo (const juce::AudioChannelSet& set)
@@ -23,19 +20,30 @@ juce::AudioProcessor::BusesProperties QF8526Processor::busLayout()
         .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
 }
 
-QF8526Processor::QF8526Processor (keybus::RegionFn bus)
-    : juce::AudioProcessor (busLayout()), apvts (*this, nullptr, "QF8526", createLayout()),
-      oversampler{ { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true },
-                   { kOversamplerChannels, 1, Oversampler::filterHalfBandFIREquiripple, true, true } },
-      keyBus (bus), keyReader (bus), snapshot (apvts), keySwitch (apvts.getRawParameterValue (pid::kKey))
+QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFactory)
+    : juce::AudioProcessor (busLayout()), apvts (*this, nullptr, "QF8526", createLayout()), snapshot (apvts),
+      keySwitch (apvts.getRawParameterValue (pid::kKey)), makeEditor (editorFactory), keyBus (bus), keyInput (bus)
 {
 }
 
-QF8526Processor::~QF8526Processor() { keyReader.detach(); }
+QF8526Processor::~QF8526Processor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout QF8526Processor::createLayout() { return pid::createLayout(); }
 
 a8526::Params QF8526Processor::readParams() const noexcept { return snapshot.read(); }
+
+QF8526Processor::Meters QF8526Processor::readMeters() const noexcept
+{
+    Meters m;
+    for (int k = 0; k < 2; ++k)
+    {
+        m.grDb[k] = meterGrDb[k].load (std::memory_order_relaxed);
+        m.inDb[k] = meterInDb[k].load (std::memory_order_relaxed);
+        m.outDb[k] = meterOutDb[k].load (std::memory_order_relaxed);
+        m.gateGain[k] = meterGateGain[k].load (std::memory_order_relaxed);
+    }
+    return m;
+}
 
 const juce::String QF8526Processor::getName() const { return "QF.8526"; }
 void QF8526Processor::releaseResources() {}
@@ -50,7 +58,10 @@ void QF8526Processor::setCurrentProgram (int) {}
 const juce::String QF8526Processor::getProgramName (int) { return "Default"; }
 void QF8526Processor::changeProgramName (int, const juce::String&) {}
 
-juce::AudioProcessorEditor* QF8526Processor::createEditor() { return new QF8526Editor (*this); }
+juce::AudioProcessorEditor* QF8526Processor::createEditor()
+{
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
+}
 
 bool QF8526Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -1,14 +1,13 @@
 #include "PluginEditor.h"
 
-#include "Parameters.h"
-#include "ui/CompressorColours.h"
+#include "Colours.h"
+#include "compressor/processor/Parameters.h"
 
 namespace
 {
 using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-constexpr int kChannelBase[2]{ 196, 884 };
 constexpr float kLargeKnob = 22.0f, kSmallKnob = 16.0f;
 
 struct KnobSpec
@@ -95,6 +94,8 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     logo.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (panel);
     panel.setBounds (0, 0, kCanvasWidth, kCanvasHeight);
+    panel.addAndMakeVisible (meters);
+    meters.setBounds (0, 0, kCanvasWidth, kCanvasHeight);
 
     buildChannel (0);
     buildChannel (1);
@@ -103,7 +104,7 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     linkSwitch.setBounds (804, 58, 72, 38);
     panel.addAndMakeVisible (keySwitch);
     keySwitch.setBounds (804, 128, 72, 38);
-    linkAttachment = std::make_unique<ButtonAttachment> (processor.apvts, pid::kLink, linkSwitch);
+    linkAttachment = std::make_unique<ButtonAttachment> (processor.getParameterTree(), pid::kLink, linkSwitch);
     keySwitch.onContextClick = [this] { openSourceMenu(); };
 
     panel.addAndMakeVisible (pill);
@@ -122,8 +123,7 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     panel.addChildComponent (menu);
     menu.onPick = [this] (const juce::String& name) { pickSource (name); };
     menu.onClose = [this] { catcher.setVisible (false); };
-    menu.onDelay = [this] (float ms)
-    { processor.keyDelayMs.store (juce::jlimit (0.0f, QF8526Processor::kMaxKeyDelayMs, ms)); };
+    menu.onDelay = [this] (float ms) { processor.setKeyDelayMs (ms); };
 
     panel.addAndMakeVisible (logo);
     logo.setBounds (46, 16, 150, 52);
@@ -133,7 +133,7 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
         panel.repaint (40, 10, 170, 64);
     };
 
-    keyAttachment = std::make_unique<ButtonAttachment> (processor.apvts, pid::kKey, keySwitch);
+    keyAttachment = std::make_unique<ButtonAttachment> (processor.getParameterTree(), pid::kKey, keySwitch);
 
     setResizable (false, false);
     constrainer.setFixedAspectRatio (static_cast<double> (kCanvasWidth) / kCanvasHeight);
@@ -142,7 +142,7 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
         juce::roundToInt (kCanvasWidth * kMaxScale), juce::roundToInt (kCanvasHeight * kMaxScale));
     corner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*corner);
-    const float s0 = juce::jlimit (kMinScale, kMaxScale, processor.uiScale.load());
+    const float s0 = juce::jlimit (kMinScale, kMaxScale, processor.getUiScale());
     setSize (static_cast<int> (std::lround (kCanvasWidth * s0)), static_cast<int> (std::lround (kCanvasHeight * s0)));
 
     updateLinkState();
@@ -159,11 +159,11 @@ QF8526Editor::~QF8526Editor()
 void QF8526Editor::buildChannel (int index)
 {
     Channel& ch = channels[index];
-    const int base = kChannelBase[index];
+    const int base = MeterPanel::kChannelX[index];
     const auto id = [index] (const char* stem) { return pid::strip (stem, index); };
     const auto makeKnob = [&] (const KnobSpec& spec)
     {
-        auto* param = processor.apvts.getParameter (id (spec.stem));
+        auto* param = processor.getParameterTree().getParameter (id (spec.stem));
         std::vector<ui::ScaleMark> marks = spec.marks.size() > 0
             ? ui::marksFor (param->getNormalisableRange(), spec.marks)
             : juce::String (spec.stem) == "ratio" ? ratioMarks()
@@ -178,7 +178,7 @@ void QF8526Editor::buildChannel (int index)
         panel.addAndMakeVisible (**row[i]);
         (*row[i])->setBounds (base + 2 + 70 * i, 10, 70, 96);
         ch.sliderAttachments.push_back (
-            std::make_unique<SliderAttachment> (processor.apvts, id (kRowKnobs[i].stem), **row[i]));
+            std::make_unique<SliderAttachment> (processor.getParameterTree(), id (kRowKnobs[i].stem), **row[i]));
     }
     std::unique_ptr<ui::Knob>* gate[]{ &ch.gateThreshold, &ch.gateRate };
     for (int i = 0; i < 2; ++i)
@@ -187,11 +187,11 @@ void QF8526Editor::buildChannel (int index)
         panel.addAndMakeVisible (**gate[i]);
         (*gate[i])->setBounds (base + 518, i == 0 ? 18 : 104, 72, 74);
         ch.sliderAttachments.push_back (
-            std::make_unique<SliderAttachment> (processor.apvts, id (kGateKnobs[i].stem), **gate[i]));
+            std::make_unique<SliderAttachment> (processor.getParameterTree(), id (kGateKnobs[i].stem), **gate[i]));
     }
     const char* stems[]{ "thr", "ratio", "atk", "rel", "out", "gthr", "grate" };
     for (size_t i = 0; i < 7; ++i)
-        if (auto* param = processor.apvts.getParameter (id (stems[i])))
+        if (auto* param = processor.getParameterTree().getParameter (id (stems[i])))
             ch.knobs()[i]->setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()));
 
     std::unique_ptr<ui::Switch>* sw[]{ &ch.rms, &ch.soft, &ch.meterOut, &ch.bypass, &ch.minus10 };
@@ -201,7 +201,8 @@ void QF8526Editor::buildChannel (int index)
         *sw[i] = std::make_unique<ui::Switch> (spec.offText, spec.onText);
         panel.addAndMakeVisible (**sw[i]);
         (*sw[i])->setBounds (base + 360 + 76 * spec.column, 30 + 56 * spec.row, 76, 38);
-        ch.buttonAttachments.push_back (std::make_unique<ButtonAttachment> (processor.apvts, id (spec.stem), **sw[i]));
+        ch.buttonAttachments.push_back (
+            std::make_unique<ButtonAttachment> (processor.getParameterTree(), id (spec.stem), **sw[i]));
     }
 }
 
@@ -211,7 +212,7 @@ void QF8526Editor::resized()
 {
     const float s = static_cast<float> (getWidth()) / kCanvasWidth;
     panel.setTransform (juce::AffineTransform::scale (s));
-    processor.uiScale.store (s);
+    processor.setUiScale (s);
     if (corner != nullptr)
         corner->setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
 }

@@ -1,19 +1,23 @@
 #pragma once
 // QF.8526 as the host sees it: three buses, 26 parameters, the block driver, the chunk
 // processor, key source selection and saved state. The processor owns every piece of state;
-// editors only read its atomics and call setKeySource.
+// editors read it through the accessors below and change only the key source, the key delay
+// and the zoom.
 
-#include "Engine.h"
+#include "DelayRing.h"
+#include "KeyInput.h"
+#include "ProgrammeChain.h"
 #include "Snapshot.h"
-#include "keybus/Reader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 class QF8526Processor : public juce::AudioProcessor
 {
 public:
-    explicit QF8526Processor (keybus::RegionFn keyBus = keybus::shared);
+    /** Makes the window; the plug-in entry supplies it, so that the processor needs no GUI code. */
+    using EditorFactory = juce::AudioProcessorEditor* (*)(QF8526Processor&);
+
+    explicit QF8526Processor (keybus::RegionFn keyBus = keybus::shared, EditorFactory makeEditor = nullptr);
     ~QF8526Processor() override;
 
     const juce::String getName() const override;
@@ -40,19 +44,55 @@ public:
     /** Chooses the key bus sender by name (cut to 23 characters); empty selects the side-chain bus.
         Message thread. */
     void setKeySource (const juce::String& name);
+    const juce::String& getKeySource() const noexcept { return keySource; }
+
+    /** Key delay in ms, clamped to 0..250. Any thread. */
+    void setKeyDelayMs (float ms) noexcept;
+    float getKeyDelayMs() const noexcept { return keyDelayMs.load(); }
+
+    /** Window zoom, stored with the state. Message thread. */
+    void setUiScale (float scale) noexcept { uiScale.store (scale); }
+    float getUiScale() const noexcept { return uiScale.load(); }
 
     /** The current parameter snapshot in engineering units. Audio or message thread; lock-free. */
     a8526::Params readParams() const noexcept;
 
+    /** Meter readings published by the audio thread, channel A then B. */
+    struct Meters
+    {
+        float grDb[2];
+        float inDb[2];
+        float outDb[2];
+        float gateGain[2];
+    };
+    Meters readMeters() const noexcept;
+    bool hasKeySignal() const noexcept { return keySignal.load (std::memory_order_relaxed); }
+    int getMainChannels() const noexcept { return mainChannels.load (std::memory_order_relaxed); }
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    const keybus::Region* getKeyBus() const noexcept { return keyBus(); }
+
     /** Processes one chunk of at most maxChunk samples in place. Audio thread. */
     void processChunk (juce::AudioBuffer<float>& chunk) noexcept;
 
-    static constexpr int kKeyNameBytes = keybus::kNameBytes;
-    static constexpr int kMaxKeySourceChars = kKeyNameBytes - 1;
+    static constexpr int kMaxKeySourceChars = KeyInput::kKeyNameBytes - 1;
     static constexpr float kMaxKeyDelayMs = 250.0f;
     static constexpr float kDefaultUiScale = 0.85f;
 
+private:
+    friend struct QF8526TestAccess;
+
+    static BusesProperties busLayout();
+    void readPlayHead() noexcept;
+    keybus::ReadTiming readTiming() const noexcept;
+    void publishMeters() noexcept;
+    int currentLatency() const noexcept;
+    void reportLatency();
+
     juce::AudioProcessorValueTreeState apvts;
+    Snapshot snapshot;
+    std::atomic<float>* keySwitch = nullptr;
+    EditorFactory makeEditor;
 
     // Published for the editor by the audio thread; channel A then B.
     std::atomic<float> meterGrDb[2]{ 0.0f, 0.0f };
@@ -67,34 +107,20 @@ public:
     juce::String keySource;
     std::atomic<float> keyDelayMs{ 0.0f };
 
-    a8526::Engine engine;
-    juce::dsp::Oversampling<float> oversampler[2];
-    juce::dsp::Convolution convolution;
-    juce::AudioBuffer<float> keyBuffer, bypassDelayBuffer, keyBusDelayBuffer;
+    keybus::RegionFn keyBus;
+    KeyInput keyInput;
+    ProgrammeChain chain;
+    DelayRing programmeDelay, bypassDelay;
 
     int maxChunk = 512;
-    std::atomic<bool> keyFromBus{ false };
+    int keyBusDelay = 512;
     double sampleRate = 0.0;
-    int osLatency = 0, keyBusDelay = 512, keyBusDelayPos = 0, bypassDelayPos = 0;
+    std::atomic<bool> keyFromBus{ false };
     int64_t playPos = 0;
     bool playPosValid = false;
-    char keyNameSeen[kKeyNameBytes] = {};
-
-    keybus::RegionFn keyBus;
-    keybus::Reader keyReader;
-    juce::SpinLock keyNameLock;
-    char keyName[kKeyNameBytes] = {};
 
     static_assert (std::atomic<float>::is_always_lock_free);
     static_assert (std::atomic<bool>::is_always_lock_free);
-
-private:
-    static BusesProperties busLayout();
-    bool readKeyFromBus (const char* wanted, int n) noexcept;
-    void reportLatency();
-
-    Snapshot snapshot;
-    std::atomic<float>* keySwitch = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QF8526Processor)
 };

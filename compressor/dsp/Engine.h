@@ -22,6 +22,30 @@ struct ChannelState
     // DC blocker
     double dcIn = 0.0;
     double dcOut = 0.0;
+    // Bypass crossfade: 0 processed, 1 bypassed
+    double mix = 0.0;
+};
+
+/** What the meters show, channel A then B; a mono engine repeats A. */
+struct Display
+{
+    float grDb[2] = { 0.0f, 0.0f };
+    float inDb[2] = { -100.0f, -100.0f };
+    float outDb[2] = { -100.0f, -100.0f };
+    float gate[2] = { 0.0f, 0.0f };
+};
+
+/** Coefficients that depend only on the engine rate, computed once by prepare. */
+struct RateConstants
+{
+    double rate = 0.0;
+    double peakRelease = 0.0;
+    double meanSquareCoef = 0.0;
+    double rmsFastUp = 0.0, rmsFastDown = 0.0, rmsSlowUp = 0.0, rmsSlowDown = 0.0;
+    double gateFollowCoef = 0.0, gateOpenStep = 0.0;
+    double mixStep = 0.0;
+    double meterFallDb = 0.0, meterFallFactor = 0.0;
+    double dcPole = 0.0;
 };
 
 /** Settings-derived constants of one strip, computed once per process call. */
@@ -29,21 +53,29 @@ struct StripConstants
 {
     double slope = 0.0;
     double attackCoef = 0.0, releaseCoef = 0.0;
-    double rmsFastUp = 0.0, rmsFastDown = 0.0, rmsSlowUp = 0.0, rmsSlowDown = 0.0;
-    double meanSquareCoef = 0.0;
     double peakBelowKnee = 0.0;       // a peak level below this is certainly below the knee
     double meanSquareBelowKnee = 0.0; // the same for the RMS mean square
     double gateCloseLevel = 0.0;      // gate follower level 2 dB under the threshold
     double gateOpenLevel = 0.0;       // gate follower level at the threshold
-    double gateFollowCoef = 0.0;
-    double gateOpenStep = 0.0, gateCloseStep = 0.0;
+    double gateCloseStep = 0.0;
     double outputGain = 1.0;
 };
 
 class Engine
 {
 public:
-    Engine() = default;
+    /** An engine prepared for 48 kHz with the default settings. */
+    Engine() noexcept;
+
+    /** Computes every rate-dependent coefficient for the engine rate (twice the host rate). */
+    void prepare (double engineRate) noexcept;
+
+    /** Clears detector, gate and DC state and the display values; the meter holds are kept. */
+    void reset() noexcept;
+
+    /** The settings the next process call runs on. */
+    void setParams (const Params& p) noexcept { params = p; }
+    const Params& getParams() const noexcept { return params; }
 
     /** Processes numSamples frames in place at the engine rate. Audio thread; allocates nothing. */
     void process (float* const* io, int numChannels, const float* const* key, int numKeyChannels,
@@ -52,25 +84,25 @@ public:
     /** Detector and gain computer for one channel and one sample; returns the reduction in dB. */
     double compDetect (int channel, double x, const ChannelParams& p) noexcept;
 
-    /** Clears detector, gate and DC state and the display values; the meter holds are kept. */
-    void reset() noexcept;
+    /** The meter readings after the last process call. */
+    const Display& display() const noexcept { return shown; }
 
-    double sampleRate = 48000.0;
-    double peakRelease = 0.997;
-    Params params;
-    ChannelState chan[2];
-    float shownGrDb[2] = { 0.0f, 0.0f };
-    float shownInDb[2] = { -100.0f, -100.0f };
-    float shownOutDb[2] = { -100.0f, -100.0f };
-    float shownGate[2] = { 0.0f, 0.0f };
-    double mix[2] = { 0.0, 0.0 };
-    double inHold[2] = { -100.0, -100.0 };
-    double outHold[2] = { -100.0, -100.0 };
-    double grHold[2] = { 0.0, 0.0 };
+    /** Detector, gate, DC and crossfade state of one channel (0 or 1). */
+    const ChannelState& state (int channel) const noexcept { return chan[channel]; }
+
+    double getRate() const noexcept { return rc.rate; }
 
 private:
     StripConstants constantsFor (const ChannelParams& p) const noexcept;
     double detect (ChannelState& s, double x, const ChannelParams& p, const StripConstants& c) const noexcept;
     double gate (ChannelState& s, double m, const ChannelParams& p, const StripConstants& c) const noexcept;
+
+    RateConstants rc;
+    Params params;
+    ChannelState chan[2];
+    Display shown;
+    double inHold[2] = { -100.0, -100.0 };
+    double outHold[2] = { -100.0, -100.0 };
+    double grHold[2] = { 0.0, 0.0 };
 };
 } // namespace a8526

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
-#include "Parameters.h"
-#include "ui/CompressorColours.h"
+#include "Colours.h"
+#include "compressor/processor/Parameters.h"
 #include "ui/Font.h"
 
 namespace
@@ -18,50 +18,48 @@ void setActive (juce::Component& c, bool active)
 }
 } // namespace
 
-bool QF8526Editor::switchOn (const char* id) const { return processor.apvts.getRawParameterValue (id)->load() > 0.5f; }
+bool QF8526Editor::switchOn (const char* id) const
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load() > 0.5f;
+}
 
 void QF8526Editor::updateLinkState()
 {
-    const bool wasLinked = linked, wasMono = monoInput;
-    linked = switchOn (pid::kLink);
-    monoInput = processor.mainChannels.load() < 2;
+    auto shown = meters.getValues();
+    shown.linked = switchOn (pid::kLink);
+    shown.monoInput = processor.getMainChannels() < 2;
 
     const Channel& b = channels[1];
     for (auto* knob : b.knobs())
-        setActive (*knob, ! linked && ! monoInput);
+        setActive (*knob, ! shown.linked && ! shown.monoInput);
     for (auto* sw : { b.rms.get(), b.soft.get(), b.bypass.get() })
-        setActive (*sw, ! linked && ! monoInput);
+        setActive (*sw, ! shown.linked && ! shown.monoInput);
     for (auto* sw : { b.meterOut.get(), b.minus10.get() })
-        setActive (*sw, ! monoInput);
+        setActive (*sw, ! shown.monoInput);
 
-    if (linked != wasLinked || monoInput != wasMono)
-        panel.repaint();
+    meters.setValues (shown);
 }
 
 void QF8526Editor::timerCallback()
 {
     updateLinkState();
+    auto shown = meters.getValues();
+    const auto readings = processor.readMeters();
     for (int k = 0; k < 2; ++k)
     {
         const bool out = switchOn (k == 0 ? "moutA" : "moutB");
-        meterGr[k] = processor.meterGrDb[k].load();
-        meterLevel[k] = out ? processor.meterOutDb[k].load() : processor.meterInDb[k].load();
-        meterGate[k] = processor.meterGateGain[k].load();
-        showOutput[k] = out;
+        shown.grDb[k] = readings.grDb[k];
+        shown.levelDb[k] = out ? readings.outDb[k] : readings.inDb[k];
+        shown.gate[k] = readings.gateGain[k];
+        shown.showOutput[k] = out;
     }
-    bypassed[0] = switchOn ("bypA");
-    bypassed[1] = linked ? bypassed[0] : switchOn ("bypB");
-    keyPresent = processor.keySignal.load();
-    keyMode = switchOn (pid::kKey);
+    shown.bypassed[0] = switchOn ("bypA");
+    shown.bypassed[1] = shown.linked ? shown.bypassed[0] : switchOn ("bypB");
+    shown.keyPresent = processor.hasKeySignal();
+    shown.keyMode = switchOn (pid::kKey);
+    meters.setValues (shown);
 
-    for (const auto& area : { juce::Rectangle<int> (196, 114, 320, 80),
-                              { 706, 182, 90, 40 },
-                              { 884, 114, 320, 80 },
-                              { 1394, 182, 90, 40 },
-                              { 796, 164, 88, 44 } })
-        panel.repaint (area);
-
-    pill.text = processor.keySource.isNotEmpty() ? processor.keySource : juce::String ("DAW");
+    pill.text = processor.getKeySource().isNotEmpty() ? processor.getKeySource() : juce::String ("DAW");
     pill.repaint();
 }
 

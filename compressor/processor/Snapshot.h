@@ -2,7 +2,7 @@
 // The parameter atomics the engine reads, resolved once so that the audio thread never looks
 // anything up by name.
 
-#include "EngineParams.h"
+#include "compressor/dsp/EngineParams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The compressor window's own colours (QF.8526 only); five repeat kit values.
 
-#include "Palette.h"
+#include "ui/Palette.h"
 
 namespace col
 {

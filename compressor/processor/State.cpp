@@ -50,8 +50,7 @@ void QF8526Processor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto scale = finiteNumber (tree, kUiScale))
         uiScale.store (static_cast<float> (*scale));
     setKeySource (tree.getProperty (kKeySource).toString());
-    const double delay = finiteNumber (tree, kKeyDelayMs).value_or (0.0);
-    keyDelayMs.store (juce::jlimit (0.0f, kMaxKeyDelayMs, static_cast<float> (delay)));
+    setKeyDelayMs (static_cast<float> (finiteNumber (tree, kKeyDelayMs).value_or (0.0)));
 
     dropNonFiniteValues (tree);
     apvts.replaceState (tree);

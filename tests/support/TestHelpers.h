@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers shared by the processor, editor and host tests.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace testsupport
+{
+/** Sets a parameter of the tree to a value in its own units, as a host would. */
+void setParam (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plainValue);
+
+/** A saved-state blob in the framework's format (header, length, XML text and its terminator). */
+juce::MemoryBlock stateBlob (const juce::String& xml);
+
+/** Delivers the framework's messages (timers, async calls) on this thread for ms milliseconds,
+    as a running message loop would. */
+void runMessagesFor (int ms);
+
+/** Delivers the messages already waiting, without blocking. */
+void dispatchPendingMessages();
+
+/** A host timeline at a given sample position, playing unless told otherwise. */
+struct TestPlayHead : juce::AudioPlayHead
+{
+    int64_t position = 0;
+    bool playing = true;
+
+    juce::Optional<PositionInfo> getPosition() const override;
+};
+} // namespace testsupport
