@@ -8,6 +8,9 @@ namespace keybus
 {
 namespace
 {
+/** Finite samples pass bit-exactly; anything else a damaged sender left is silence. */
+float sane (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
 void silence (float* out0, float* out1, int n) noexcept
 {
     std::fill (out0, out0 + n, 0.0f);
@@ -23,26 +26,28 @@ void Reader::takeEntry (Slot& target, int64_t now) noexcept
     {
         uint64_t holder = atom (target.readerIds[k]).load (std::memory_order_acquire);
         const bool free =
-            holder == 0 || now - atom (target.readerBeatMs[k]).load (std::memory_order_relaxed) >= kReaderFreeMs;
+            holder == 0 || ageMs (now, atom (target.readerBeatMs[k]).load (std::memory_order_relaxed)) >= kReaderFreeMs;
         if (free && atom (target.readerIds[k]).compare_exchange_strong (holder, readerId))
         {
             readerIndex = k;
+            ownsEntry = true;
             return;
         }
     }
-    // Every entry is held by a live reader: share one without claiming it.
+    // Every entry is held by a live reader: share one without claiming it, and try again later.
     readerIndex = static_cast<int> (readerId & 7u);
+    ownsEntry = false;
 }
 
-int64_t Reader::chooseStart (const Slot& target, int n, int64_t lag, const ReadTiming& timing) const noexcept
+int64_t Reader::chooseStart (const Slot& target, int64_t w, int n, int64_t lag, const ReadTiming& timing) const noexcept
 {
-    const int64_t w = atomRead (target.writePos).load (std::memory_order_acquire);
     const int64_t offset = atomRead (target.hostOffset).load (std::memory_order_relaxed);
     const bool writerTimed = atomRead (target.hostPosValid).load (std::memory_order_relaxed) != 0;
 
-    if (timing.playPosValid && writerTimed)
+    int64_t start = 0;
+    if (timing.playPosValid && writerTimed && ! __builtin_sub_overflow (timing.playPos, offset, &start)
+        && ! __builtin_sub_overflow (start, lag, &start))
     {
-        const int64_t start = timing.playPos - offset - lag;
         if (start >= 0 && start + n <= w && w - start <= kAlignedWindow)
             return start;
     }
@@ -90,11 +95,19 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
         keySlotOwner = atom (found->ownerId).load (std::memory_order_acquire);
         std::memset (keySlotName, 0, sizeof (keySlotName));
         std::strncpy (keySlotName, wanted, kNameBytes - 1);
-        if (readerIndex < 0)
-            takeEntry (*found, now);
     }
+    if (readerIndex < 0 || ! ownsEntry
+        || atom (keySlot->readerIds[readerIndex]).load (std::memory_order_acquire) != readerId)
+        takeEntry (*keySlot, now);
 
-    const int64_t start = chooseStart (*keySlot, n, lag, timing);
+    const int64_t w = atomRead (keySlot->writePos).load (std::memory_order_acquire);
+    if (w < 0 || w > kMaxWritePos)
+    {
+        // A position no writer could have reached: the slot is damaged.
+        silence (out0, out1, n);
+        return false;
+    }
+    const int64_t start = chooseStart (*keySlot, w, n, lag, timing);
     keyReadPos = start + n;
     keySynced = true;
 
@@ -102,8 +115,8 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
     const float* ring1 = keySlot->ring[1];
     for (int i = 0; i < n; ++i)
     {
-        out0[i] = atomRead (ring0[(start + i) & kRingMask]).load (std::memory_order_relaxed);
-        out1[i] = atomRead (ring1[(start + i) & kRingMask]).load (std::memory_order_relaxed);
+        out0[i] = sane (atomRead (ring0[(start + i) & kRingMask]).load (std::memory_order_relaxed));
+        out1[i] = sane (atomRead (ring1[(start + i) & kRingMask]).load (std::memory_order_relaxed));
     }
 
     atom (keySlot->readerBeatMs[readerIndex]).store (now, std::memory_order_relaxed);
@@ -112,14 +125,16 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
 
 void Reader::detach() noexcept
 {
-    if (keySlot != nullptr && readerIndex >= 0
-        && atom (keySlot->readerIds[readerIndex]).load (std::memory_order_acquire) == readerId)
+    if (keySlot != nullptr && readerIndex >= 0 && ownsEntry)
     {
         atom (keySlot->readerBeatMs[readerIndex]).exchange (int64_t{ 0 });
-        atom (keySlot->readerIds[readerIndex]).exchange (uint64_t{ 0 });
+        // Only our own claim is cleared: a reader that took the entry meanwhile keeps it.
+        uint64_t own = readerId;
+        atom (keySlot->readerIds[readerIndex]).compare_exchange_strong (own, uint64_t{ 0 });
     }
     keySlot = nullptr;
     keySynced = false;
     readerIndex = -1;
+    ownsEntry = false;
 }
 } // namespace keybus

@@ -42,13 +42,14 @@ public:
     uint64_t keySlotOwner = 0;
     char keySlotName[kNameBytes] = {};
     int readerIndex = -1;
+    bool ownsEntry = false; // false while sharing an entry because all eight were taken
     int64_t keyReadPos = 0;
     bool keySynced = false;
     int keyRecheck = 0;
 
 private:
     void takeEntry (Slot& target, int64_t now) noexcept;
-    int64_t chooseStart (const Slot& target, int n, int64_t lag, const ReadTiming& timing) const noexcept;
+    int64_t chooseStart (const Slot& target, int64_t w, int n, int64_t lag, const ReadTiming& timing) const noexcept;
 
     RegionFn regionFn;
 };

@@ -1,6 +1,8 @@
 #include "Region.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
@@ -44,27 +46,39 @@ int64_t nowMs() noexcept
     return static_cast<int64_t> (ns.count() / 1000000);
 }
 
+namespace
+{
+/** The object is the user's own, private to the user, and a plain shared-memory object. */
+bool trustworthy (const struct stat& st) noexcept
+{
+    return S_ISREG (st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+} // namespace
+
 Region* attach (const char* objectName) noexcept
 {
-    const int fd = ::shm_open (objectName, O_CREAT | O_RDWR, 0600);
+    const int fd = ::shm_open (objectName, O_CREAT | O_RDWR | O_NOFOLLOW, 0600);
     if (fd < 0)
         return nullptr;
 
     struct stat st
     {
     };
-    if (::fstat (fd, &st) == 0 && st.st_size < static_cast<off_t> (kRegionBytes))
+    bool usable = ::fstat (fd, &st) == 0 && trustworthy (st);
+    // A new object is empty: size it (a creator racing with us sizes it the same). Any other size
+    // below ours is somebody else's object and stays as it is.
+    if (usable && st.st_size == 0)
+        usable = ::ftruncate (fd, static_cast<off_t> (kRegionBytes)) == 0
+            || (::fstat (fd, &st) == 0 && st.st_size >= static_cast<off_t> (kRegionBytes));
+    else if (usable)
+        usable = st.st_size >= static_cast<off_t> (kRegionBytes);
+    if (! usable)
     {
-        // Another process may have sized the object between our fstat and ftruncate.
-        if (::ftruncate (fd, static_cast<off_t> (kRegionBytes)) != 0
-            && (::fstat (fd, &st) != 0 || st.st_size < static_cast<off_t> (kRegionBytes)))
-        {
-            ::close (fd);
-            return nullptr;
-        }
+        ::close (fd);
+        return nullptr;
     }
 
-    void* mem = ::mmap (nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* mem = ::mmap (nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     ::close (fd);
     if (mem == MAP_FAILED)
         return nullptr;
@@ -118,29 +132,66 @@ void copyNameBytes (char* dst, const char* src, std::memory_order loadOrder) noe
         atom (dst[i]).store (atomRead (src[i]).load (loadOrder), std::memory_order_relaxed);
 }
 
-uint64_t randomId()
+namespace
+{
+/** One step of the SplitMix64 generator: spreads any 64-bit input over all 64 bits. */
+uint64_t mix (uint64_t x) noexcept
+{
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+uint64_t fallbackEntropy (uint64_t c) noexcept
+{
+    const auto ticks = static_cast<uint64_t> (std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const auto wall = static_cast<uint64_t> (std::chrono::system_clock::now().time_since_epoch().count());
+    const auto pid = static_cast<uint64_t> (::getpid());
+    return mix (ticks ^ mix (wall ^ mix ((pid << 32) ^ c ^ reinterpret_cast<uintptr_t> (&c))));
+}
+} // namespace
+
+uint64_t randomId() noexcept
 {
     static std::atomic<uint64_t> counter{ 1 };
     static_assert (std::atomic<uint64_t>::is_always_lock_free);
-
-    std::random_device device ("/dev/urandom");
-    const uint64_t r1 = device();
-    const uint64_t r2 = device();
     const uint64_t c = counter.fetch_add (1);
-    return (((r1 << 32) | (r2 & 0xffffffffu)) ^ (c << 48)) | 1u;
+
+    uint64_t r = 0;
+    try
+    {
+        std::random_device device ("/dev/urandom");
+        const uint64_t r1 = device();
+        const uint64_t r2 = device();
+        r = (r1 << 32) | (r2 & 0xffffffffu);
+    }
+    catch (...)
+    {
+        r = fallbackEntropy (c);
+    }
+    return (r ^ (c << 48)) | 1u;
+}
+
+int64_t ageMs (int64_t now, int64_t stamp) noexcept
+{
+    int64_t age = 0;
+    if (__builtin_sub_overflow (now, stamp, &age) || age < -kClockSkewMs)
+        return INT64_MAX;
+    return std::max<int64_t> (age, 0);
 }
 
 bool isLive (const Slot& slot, int64_t now) noexcept
 {
     return atomRead (slot.state).load (std::memory_order_acquire) == kLive
-        && now - atomRead (slot.heartbeatMs).load (std::memory_order_relaxed) <= kLiveMs;
+        && ageMs (now, atomRead (slot.heartbeatMs).load (std::memory_order_relaxed)) <= kLiveMs;
 }
 
 int countListeners (const Slot& slot, int64_t now) noexcept
 {
     int count = 0;
     for (const auto& beat : slot.readerBeatMs)
-        if (now - atomRead (beat).load (std::memory_order_relaxed) < kListenerMs)
+        if (ageMs (now, atomRead (beat).load (std::memory_order_relaxed)) < kListenerMs)
             ++count;
     return count;
 }

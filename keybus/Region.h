@@ -26,6 +26,10 @@ inline constexpr int64_t kListenerMs = 1500;   // a reader entry listens while n
 inline constexpr int64_t kReaderFreeMs = 1501; // a reader entry may be taken at this age
 inline constexpr int kNameReadAttempts = 8;
 
+// Limits on what is believed of the shared memory, which any process of the user can write.
+inline constexpr int64_t kClockSkewMs = 1000;               // a stamp further ahead than this is corrupt
+inline constexpr int64_t kMaxWritePos = int64_t{ 1 } << 56; // far beyond years of audio
+
 enum SlotState : int32_t
 {
     kFree = 0,
@@ -84,8 +88,13 @@ void copyNameBytes (char* dst, const char* src, std::memory_order loadOrder) noe
 /** Key bus clock: whole milliseconds of the system-wide monotonic clock. */
 int64_t nowMs() noexcept;
 
-/** Maps the named object, creating and stamping it when new; null when it cannot be used.
-    Production code reaches the region only through shared(); tests pass their own names. */
+/** Maps the named object, creating and stamping it when new; null when it cannot be used: an
+    object owned by another user or open to group or others, a link, an object of the wrong size
+    or with a foreign header (left exactly as it was). The pages are faulted in here, so that the
+    audio threads never fault. Production code reaches the region only through shared(); tests
+    pass their own names. Note: another process of the same user can still truncate the object
+    while it is mapped, which raises SIGBUS in every process that maps it; the object's mode
+    (0600) keeps that to the user's own programs. */
 Region* attach (const char* objectName) noexcept;
 
 /** The process-wide mapping of the key bus, attached once on first use (a failure is final). */
@@ -97,8 +106,13 @@ using RegionFn = Region* (*)() noexcept;
 /** Copies the slot's name into dst (24 bytes); empty when no consistent copy could be taken. */
 void readName (const Slot& slot, char* dst) noexcept;
 
-/** A new instance identifier, never 0 (bit 0 is always set). */
-uint64_t randomId();
+/** A new instance identifier, never 0 (bit 0 is always set). Uses the system's random device and
+    falls back to clock, process and address entropy where that device is unavailable. */
+uint64_t randomId() noexcept;
+
+/** Milliseconds from stamp to now; a stamp that is corrupt (ahead of now by more than the clock
+    skew, or too far back to subtract) counts as infinitely old. */
+int64_t ageMs (int64_t now, int64_t stamp) noexcept;
 
 /** True when the slot is live for readers and listings at time now. */
 bool isLive (const Slot& slot, int64_t now) noexcept;

@@ -52,21 +52,38 @@ Slot* Writer::ensureSlot() noexcept
     {
         int32_t state = atom (candidate.state).load (std::memory_order_acquire);
         const bool takeable =
-            state == kFree || atom (candidate.heartbeatMs).load (std::memory_order_relaxed) < now - kTakeoverMs;
+            state == kFree || ageMs (now, atom (candidate.heartbeatMs).load (std::memory_order_relaxed)) > kTakeoverMs;
         if (! takeable || ! atom (candidate.state).compare_exchange_strong (state, kClaiming))
             continue;
 
-        atom (candidate.ownerId).exchange (id);
-        atom (candidate.heartbeatMs).exchange (now);
-        atom (candidate.level).exchange (0.0f);
-        for (auto& beat : candidate.readerBeatMs)
-            atom (beat).exchange (int64_t{ 0 });
-        tryPublish (candidate);
+        claim (candidate, now);
         atom (candidate.state).exchange (kLive);
         slot.store (&candidate, std::memory_order_release);
         return &candidate;
     }
     return nullptr;
+}
+
+void Writer::claim (Slot& target, int64_t now) noexcept
+{
+    atom (target.ownerId).exchange (id);
+    atom (target.heartbeatMs).exchange (now);
+    atom (target.level).exchange (0.0f);
+    atom (target.hostPosValid).exchange (0);
+    for (auto& beat : target.readerBeatMs)
+        atom (beat).exchange (int64_t{ 0 });
+
+    // A previous owner may have left audio in the rings, a position no reader can use, or died
+    // half-way through publishing its name.
+    for (auto& ring : target.ring)
+        for (float& sample : ring)
+            atom (sample).store (0.0f, std::memory_order_relaxed);
+    const int64_t writePos = atom (target.writePos).load (std::memory_order_relaxed);
+    if (writePos < 0 || writePos > kMaxWritePos)
+        atom (target.writePos).store (int64_t{ 0 }, std::memory_order_relaxed);
+    if ((atom (target.nameSeq).load (std::memory_order_relaxed) & 1u) != 0)
+        atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
+    tryPublish (target);
 }
 
 void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int64_t hostPos,
@@ -107,11 +124,18 @@ void Writer::tick() noexcept
     Slot* target = slot.load (std::memory_order_acquire);
     if (target == nullptr)
         return;
+    // A slot taken over by another writer is theirs: stamping it would keep it alive after they die.
+    if (atom (target->ownerId).load (std::memory_order_acquire) != id)
+    {
+        slot.store (nullptr, std::memory_order_release);
+        return;
+    }
 
     atom (target->heartbeatMs).exchange (nowMs());
     atom (target->level).exchange (0.5f * atom (target->level).load (std::memory_order_relaxed));
-    if (namePending.exchange (false))
-        tryPublish (*target);
+    // Republished every tick, so that a name damaged in the region does not stay hidden.
+    namePending.exchange (false);
+    tryPublish (*target);
 }
 
 void Writer::release() noexcept
@@ -120,8 +144,11 @@ void Writer::release() noexcept
     {
         if (atom (target->ownerId).load (std::memory_order_acquire) == id)
         {
+            atom (target->heartbeatMs).exchange (int64_t{ 0 });
             atom (target->state).exchange (kFree);
-            atom (target->ownerId).exchange (uint64_t{ 0 });
+            // Only our own claim is cleared: a writer that took the slot meanwhile keeps it.
+            uint64_t own = id;
+            atom (target->ownerId).compare_exchange_strong (own, uint64_t{ 0 });
         }
     }
     slot.store (nullptr, std::memory_order_release);

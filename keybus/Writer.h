@@ -28,7 +28,7 @@ public:
     /** Copies one non-empty block into the held slot's rings. Audio thread, wait-free. */
     void writeBlock (const float* ch0, const float* ch1, int numSamples, int64_t hostPos, bool hostPosValid) noexcept;
 
-    /** Heartbeat, level decay and deferred name publication. Message thread, every 400 ms. */
+    /** Heartbeat, level decay and the name (republished each time). Message thread, every 400 ms. */
     void tick() noexcept;
 
     /** Frees the slot if this writer still owns it. Message thread. */
@@ -38,6 +38,7 @@ public:
     Slot* currentSlot() const noexcept { return slot.load (std::memory_order_acquire); }
 
 private:
+    void claim (Slot& target, int64_t now) noexcept;
     void tryPublish (Slot& target) noexcept;
 
     RegionFn regionFn;

@@ -1,6 +1,7 @@
 #include "SendProcessor.h"
 
 #include "SendEditor.h"
+#include "state/StateBlob.h"
 
 namespace
 {
@@ -22,6 +23,7 @@ QFSendProcessor::QFSendProcessor (keybus::RegionFn keyBus)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       writer (keyBus)
 {
+    keyBus(); // maps (and faults in) the key bus here, so that the audio thread never does
     writer.stageName (sendName.toStdString());
     startTimer (kTickMs);
 }
@@ -121,10 +123,9 @@ void QFSendProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void QFSendProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = state::readXmlBlob (data, sizeInBytes, kStateType.toString());
     if (xml == nullptr)
         return;
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    userNamed = tree.getProperty (kUser, false);
-    setName (tree.getProperty (kName, kDefaultName).toString(), userNamed);
+    userNamed = xml->getBoolAttribute (kUser, false);
+    setName (xml->getStringAttribute (kName, kDefaultName), userNamed);
 }

@@ -62,6 +62,14 @@ double softClip (double v) noexcept
     return v < 0.0 ? -shaped : shaped;
 }
 
+/** An input sample the state can survive: anything not finite is silence, anything louder than
+    +60 dBFS is held there, so that no detector, gate or filter state ever becomes non-finite. */
+double sane (float v) noexcept
+{
+    constexpr double kCeiling = 1000.0;
+    return std::isfinite (v) ? std::clamp (static_cast<double> (v), -kCeiling, kCeiling) : 0.0;
+}
+
 double coefFor (double rate, double tauS) noexcept { return 1.0 - std::exp (-1.0 / (rate * tauS)); }
 
 double tauSeconds (double tauMs) noexcept
@@ -304,8 +312,8 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
         double x[2] = { 0.0, 0.0 }, d[2] = { 0.0, 0.0 };
         for (int k = 0; k < n; ++k)
         {
-            x[k] = softClip (static_cast<double> (io[k][i]) * inGain[k]);
-            d[k] = useKey ? static_cast<double> (key[keyCh[k]][i]) * inGain[k] : x[k];
+            x[k] = softClip (sane (io[k][i]) * inGain[k]);
+            d[k] = useKey ? sane (key[keyCh[k]][i]) * inGain[k] : x[k];
         }
 
         double gr[2] = { 0.0, 0.0 }, gateGain[2] = { 1.0, 1.0 };

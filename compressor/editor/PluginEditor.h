@@ -27,7 +27,7 @@ public:
     void openSourceMenu();
 
     static constexpr int kCanvasWidth = 1530, kCanvasHeight = 228;
-    static constexpr float kMinScale = 0.6f, kMaxScale = 2.0f;
+    static constexpr float kMinScale = QF8526Processor::kMinUiScale, kMaxScale = QF8526Processor::kMaxUiScale;
     static constexpr int kRefreshHz = 30;
 
     class Panel : public juce::Component

@@ -6,7 +6,7 @@ void QF8526Processor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     mainChannels.store (mainIn != nullptr ? std::max (1, mainIn->getNumberOfChannels()) : 1);
 
     // Everything is sized for maxChunk, never for a block length below 1.
-    maxChunk = samplesPerBlock < 2 ? 1 : samplesPerBlock;
+    maxChunk = std::clamp (samplesPerBlock, 1, kMaxChunk);
     keyBusDelay = maxChunk;
     sampleRate = newSampleRate;
 

@@ -20,6 +20,7 @@ void QF8526Processor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
     if (mainCh <= 0 || n <= 0)
         return;
     const int nMain = std::min (mainCh, ProgrammeChain::kChannels);
+    guardProgramme (chunk, nMain);
 
     const bool keyOn = keySwitch->load (std::memory_order_relaxed) > 0.5f;
     const auto key = keyInput.fetch (chunk, getBus (true, 1), keyOn, readTiming());
@@ -38,6 +39,19 @@ void QF8526Processor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
 
     for (int c = mainCh; c < std::min (getTotalNumOutputChannels(), chunk.getNumChannels()); ++c)
         chunk.clear (c, 0, n);
+}
+
+void QF8526Processor::guardProgramme (juce::AudioBuffer<float>& chunk, int channels) noexcept
+{
+    // A faulty plug-in upstream can send anything; the tone response and oversamplers must
+    // never be fed a value that would leave their state non-finite.
+    constexpr float kCeiling = 1000.0f; // +60 dBFS
+    for (int c = 0; c < channels; ++c)
+    {
+        float* samples = chunk.getWritePointer (c);
+        for (int i = 0; i < chunk.getNumSamples(); ++i)
+            samples[i] = std::isfinite (samples[i]) ? std::clamp (samples[i], -kCeiling, kCeiling) : 0.0f;
+    }
 }
 
 void QF8526Processor::publishMeters() noexcept

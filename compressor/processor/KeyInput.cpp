@@ -1,5 +1,7 @@
 #include "KeyInput.h"
 
+#include "state/Utf8.h"
+
 #include <cstring>
 
 KeyInput::KeyInput (keybus::RegionFn keyBus) : keyReader (keyBus) {}
@@ -8,19 +10,40 @@ KeyInput::~KeyInput() { keyReader.detach(); }
 
 void KeyInput::prepare (int maxChunk) { keyBuffer.setSize (kChannels, maxChunk); }
 
+juce::String KeyInput::validName (const juce::String& name, int maxChars)
+{
+    // Names reach us from the key bus, where any program can write any bytes: invalid UTF-8 is
+    // dropped byte by byte, so that character counts and the byte cut below agree.
+    const auto* bytes = reinterpret_cast<const unsigned char*> (name.toRawUTF8());
+    const int size = static_cast<int> (name.getNumBytesAsUTF8());
+    juce::MemoryOutputStream kept;
+    for (int i = 0, chars = 0; i < size && chars < maxChars;)
+    {
+        if (const int length = state::utf8CharacterLength (bytes + i, size - i); length > 0)
+        {
+            kept.write (bytes + i, static_cast<size_t> (length));
+            i += length;
+            ++chars;
+        }
+        else
+            ++i;
+    }
+    return kept.toUTF8();
+}
+
 void KeyInput::setName (const juce::String& name)
 {
-    // Whole UTF-8 characters only, so that the audio thread's byte comparison with the slot
-    // names never meets a cut character.
+    // Whole characters only, at most 23 bytes, so that the audio thread's byte comparison with
+    // the slot names never meets a cut character.
     char bytes[kKeyNameBytes] = {};
-    int used = 0;
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    const auto* source = reinterpret_cast<const unsigned char*> (name.toRawUTF8());
+    const int size = static_cast<int> (name.getNumBytesAsUTF8());
+    for (int used = 0, length = 0; used < size; used += length)
     {
-        const auto size = static_cast<int> (juce::CharPointer_UTF8::getBytesRequiredFor (*p));
-        if (used + size > kKeyNameBytes - 1)
+        length = state::utf8CharacterLength (source + used, size - used);
+        if (length == 0 || used + length > kKeyNameBytes - 1)
             break;
-        std::memcpy (bytes + used, p.getAddress(), static_cast<size_t> (size));
-        used += size;
+        std::memcpy (bytes + used, source + used, static_cast<size_t> (length));
     }
     const juce::SpinLock::ScopedLockType lock (keyNameLock);
     std::memcpy (keyName, bytes, sizeof (keyName));

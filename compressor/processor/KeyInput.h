@@ -19,8 +19,11 @@ public:
     /** Sizes keyBuffer for chunks of up to maxChunk samples. Message thread. */
     void prepare (int maxChunk);
 
-    /** Wants the sender with this name (whole UTF-8 characters, at most 23 bytes); empty wants
-        the side-chain bus. Message thread. */
+    /** The name as valid UTF-8 (invalid bytes dropped), cut to maxChars characters. */
+    static juce::String validName (const juce::String& name, int maxChars);
+
+    /** Wants the sender with this name (whole characters of valid UTF-8, at most 23 bytes);
+        empty wants the side-chain bus. Message thread. */
     void setName (const juce::String& name);
 
     struct Result

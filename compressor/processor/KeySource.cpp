@@ -2,7 +2,7 @@
 
 void QF8526Processor::setKeySource (const juce::String& name)
 {
-    keySource = name.substring (0, kMaxKeySourceChars);
+    keySource = KeyInput::validName (name, kMaxKeySourceChars);
     keyInput.setName (keySource);
 
     if (sampleRate > 0.0)

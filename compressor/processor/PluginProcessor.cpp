@@ -24,6 +24,8 @@ QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFact
     : juce::AudioProcessor (busLayout()), apvts (*this, nullptr, "QF8526", createLayout()), snapshot (apvts),
       keySwitch (apvts.getRawParameterValue (pid::kKey)), makeEditor (editorFactory), keyBus (bus), keyInput (bus)
 {
+    // Maps (and faults in) the key bus here, so that the audio thread never does.
+    keyBus();
 }
 
 QF8526Processor::~QF8526Processor() = default;

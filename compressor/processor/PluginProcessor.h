@@ -50,7 +50,9 @@ public:
     void setKeyDelayMs (float ms) noexcept;
     float getKeyDelayMs() const noexcept { return keyDelayMs.load(); }
 
-    /** Window zoom, stored with the state. Message thread. */
+    /** Window zoom, stored with the state; a restored zoom is held within these limits. */
+    static constexpr float kMinUiScale = 0.6f, kMaxUiScale = 2.0f;
+    /** Message thread. */
     void setUiScale (float scale) noexcept { uiScale.store (scale); }
     float getUiScale() const noexcept { return uiScale.load(); }
 
@@ -86,8 +88,10 @@ private:
     void readPlayHead() noexcept;
     keybus::ReadTiming readTiming() const noexcept;
     void publishMeters() noexcept;
+    static void guardProgramme (juce::AudioBuffer<float>& chunk, int channels) noexcept;
     int currentLatency() const noexcept;
     void reportLatency();
+    juce::ValueTree knownParameters (const juce::XmlElement& xml) const;
 
     juce::AudioProcessorValueTreeState apvts;
     Snapshot snapshot;
@@ -112,6 +116,9 @@ private:
     ProgrammeChain chain;
     DelayRing programmeDelay, bypassDelay;
 
+    // Host blocks are cut into chunks of at most this many samples; the bound keeps the key bus
+    // reader's lag (key delay plus one chunk) inside the ring at every rate.
+    static constexpr int kMaxChunk = 8192;
     int maxChunk = 512;
     int keyBusDelay = 512;
     double sampleRate = 0.0;

@@ -1,33 +1,15 @@
 #include "PluginProcessor.h"
 
-#include <cmath>
-#include <optional>
+#include "state/StateBlob.h"
 
 namespace
 {
 const juce::Identifier kUiScale{ "uiScale" };
 const juce::Identifier kKeySource{ "keySource" };
 const juce::Identifier kKeyDelayMs{ "keyDelayMs" };
+const juce::Identifier kParamType{ "PARAM" };
+const juce::Identifier kParamId{ "id" };
 const juce::Identifier kParamValue{ "value" };
-
-/** A numeric property, or nothing when it is absent or not a finite number. */
-std::optional<double> finiteNumber (const juce::ValueTree& tree, const juce::Identifier& id)
-{
-    if (! tree.hasProperty (id))
-        return std::nullopt;
-    const double value = tree.getProperty (id);
-    if (! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
-
-/** A parameter value that is not a finite number is dropped, so the parameter takes its default. */
-void dropNonFiniteValues (juce::ValueTree& tree)
-{
-    for (auto child : tree)
-        if (child.hasProperty (kParamValue) && ! finiteNumber (child, kParamValue))
-            child.removeProperty (kParamValue, nullptr);
-}
 } // namespace
 
 void QF8526Processor::getStateInformation (juce::MemoryBlock& dest)
@@ -42,16 +24,33 @@ void QF8526Processor::getStateInformation (juce::MemoryBlock& dest)
 
 void QF8526Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    const auto xml = state::readXmlBlob (data, sizeInBytes, apvts.state.getType().toString());
+    if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (const auto scale = finiteNumber (tree, kUiScale))
-        uiScale.store (static_cast<float> (*scale));
-    setKeySource (tree.getProperty (kKeySource).toString());
-    setKeyDelayMs (static_cast<float> (finiteNumber (tree, kKeyDelayMs).value_or (0.0)));
+    if (const auto scale = state::finiteAttribute (*xml, kUiScale.toString()))
+        uiScale.store (juce::jlimit (kMinUiScale, kMaxUiScale, static_cast<float> (*scale)));
+    setKeySource (xml->getStringAttribute (kKeySource));
+    setKeyDelayMs (static_cast<float> (state::finiteAttribute (*xml, kKeyDelayMs.toString()).value_or (0.0)));
+    apvts.replaceState (knownParameters (*xml));
+}
 
-    dropNonFiniteValues (tree);
-    apvts.replaceState (tree);
+juce::ValueTree QF8526Processor::knownParameters (const juce::XmlElement& xml) const
+{
+    // Only what the product knows is kept, in the blob's order, so that a hostile blob cannot make
+    // every later save carry its baggage. A value that is not a finite number is dropped: the
+    // parameter takes its default.
+    juce::ValueTree clean (apvts.state.getType());
+    for (const auto* child : xml.getChildWithTagNameIterator (kParamType.toString()))
+    {
+        const auto id = child->getStringAttribute (kParamId);
+        if (apvts.getParameter (id) == nullptr || clean.getChildWithProperty (kParamId, id).isValid())
+            continue;
+        juce::ValueTree entry (kParamType);
+        entry.setProperty (kParamId, id, nullptr);
+        if (state::finiteAttribute (*child, kParamValue.toString()))
+            entry.setProperty (kParamValue, child->getStringAttribute (kParamValue), nullptr);
+        clean.appendChild (entry, nullptr);
+    }
+    return clean;
 }

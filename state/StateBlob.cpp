@@ -1,0 +1,121 @@
+#include "StateBlob.h"
+
+#include "Utf8.h"
+
+#include <cmath>
+
+namespace state
+{
+namespace
+{
+constexpr uint32_t kMagic = 0x21324356; // the framework's XML-in-binary header
+constexpr int kHeaderBytes = 8;
+
+uint32_t readLittleEndian (const unsigned char* p) noexcept
+{
+    return static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8 | static_cast<uint32_t> (p[2]) << 16
+        | static_cast<uint32_t> (p[3]) << 24;
+}
+
+bool validUtf8 (const unsigned char* s, int n) noexcept
+{
+    for (int i = 0, length = 0; i < n; i += length)
+        if ((length = utf8CharacterLength (s + i, n - i)) == 0)
+            return false;
+    return true;
+}
+
+/** Every '&' starts a complete reference: &name; or &#digits; or &#xhex;. */
+bool wellFormedReferences (const char* s, int n) noexcept
+{
+    constexpr int kMaxReference = 10;
+    for (int i = 0; i < n; ++i)
+    {
+        if (s[i] != '&')
+            continue;
+        int j = i + 1;
+        const bool numeric = j < n && s[j] == '#';
+        const bool hex = numeric && j + 1 < n && (s[j + 1] == 'x' || s[j + 1] == 'X');
+        j += numeric ? (hex ? 2 : 1) : 0;
+        const int first = j;
+        while (j < n && j - i <= kMaxReference
+               && (hex ? juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (s[j])) >= 0
+                       : numeric ? (s[j] >= '0' && s[j] <= '9')
+                                 : juce::CharacterFunctions::isLetter (s[j])))
+            ++j;
+        if (j == first || j >= n || s[j] != ';')
+            return false;
+        i = j;
+    }
+    return true;
+}
+
+/** The deepest element nesting, counted on the raw text (quotes and comments respected). */
+bool nestingWithin (const char* s, int n, int limit) noexcept
+{
+    int depth = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (s[i] != '<')
+            continue;
+        if (i + 1 < n && (s[i + 1] == '!' || s[i + 1] == '?'))
+            continue; // comments, declarations and processing instructions do not nest
+        if (i + 1 < n && s[i + 1] == '/')
+        {
+            --depth;
+            continue;
+        }
+        char quote = 0;
+        int j = i + 1;
+        for (; j < n; ++j)
+        {
+            if (quote != 0)
+                quote = s[j] == quote ? 0 : quote;
+            else if (s[j] == '"' || s[j] == '\'')
+                quote = s[j];
+            else if (s[j] == '>')
+                break;
+        }
+        if (j >= n)
+            return false; // a tag that never closes
+        if (s[j - 1] != '/' && ++depth > limit)
+            return false;
+        i = j;
+    }
+    return true;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes, const juce::String& rootTag)
+{
+    if (data == nullptr || sizeInBytes <= kHeaderBytes)
+        return nullptr;
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const uint32_t declared = readLittleEndian (bytes + 4);
+    if (readLittleEndian (bytes) != kMagic || declared == 0 || declared > static_cast<uint32_t> (kMaxTextBytes)
+        || declared > static_cast<uint32_t> (sizeInBytes - kHeaderBytes))
+        return nullptr;
+
+    const int length = static_cast<int> (declared);
+    const auto* text = reinterpret_cast<const char*> (bytes + kHeaderBytes);
+    if (! validUtf8 (bytes + kHeaderBytes, length) || ! wellFormedReferences (text, length)
+        || ! nestingWithin (text, length, kMaxDepth))
+        return nullptr;
+
+    juce::XmlDocument document (juce::String::fromUTF8 (text, length));
+    auto root = document.getDocumentElement();
+    if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->getTagName().equalsIgnoreCase (rootTag))
+        return nullptr;
+    return root;
+}
+
+std::optional<double> finiteAttribute (const juce::XmlElement& element, const juce::String& name)
+{
+    if (! element.hasAttribute (name))
+        return std::nullopt;
+    const double value = element.getDoubleAttribute (name);
+    if (! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+} // namespace state

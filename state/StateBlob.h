@@ -1,0 +1,24 @@
+#pragma once
+// Reading the saved-state blobs both plug-ins store in host projects. A blob comes from outside
+// (a project file, a preset, another program): it is checked completely before the framework's
+// XML parser sees it, and anything damaged is refused whole, so that it changes nothing.
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace state
+{
+/** Our states are a few kilobytes, two levels deep; these bounds keep a hostile blob cheap. */
+inline constexpr int kMaxTextBytes = 256 * 1024;
+inline constexpr int kMaxDepth = 8;
+
+/** The root element of a blob in the framework's XML-in-binary format whose root tag is rootTag
+    (any case); null when the blob is truncated (shorter than its header declares), oversized,
+    not valid UTF-8, holds a malformed character reference, nests deeper than kMaxDepth or is not
+    a complete document. Message thread. */
+std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes, const juce::String& rootTag);
+
+/** A numeric attribute, or nothing when it is absent or not a finite number. */
+std::optional<double> finiteAttribute (const juce::XmlElement& element, const juce::String& name);
+} // namespace state
