@@ -50,19 +50,25 @@ bool wellFormedReferences (const char* s, int n) noexcept
     return true;
 }
 
-/** The deepest element nesting, counted on the raw text (quotes and comments respected). */
-bool nestingWithin (const char* s, int n, int limit) noexcept
+/** One root element, complete, nesting no deeper than the limit; counted on the raw text with
+    quotes, comments and declarations respected. */
+bool oneCompleteRoot (const char* s, int n, int limit) noexcept
 {
     int depth = 0;
+    bool rootClosed = false;
     for (int i = 0; i < n; ++i)
     {
         if (s[i] != '<')
             continue;
         if (i + 1 < n && (s[i + 1] == '!' || s[i + 1] == '?'))
             continue; // comments, declarations and processing instructions do not nest
+        if (rootClosed)
+            return false; // a second root, or a stray closing tag
         if (i + 1 < n && s[i + 1] == '/')
         {
-            --depth;
+            rootClosed = --depth == 0;
+            if (depth < 0)
+                return false;
             continue;
         }
         char quote = 0;
@@ -78,11 +84,13 @@ bool nestingWithin (const char* s, int n, int limit) noexcept
         }
         if (j >= n)
             return false; // a tag that never closes
-        if (s[j - 1] != '/' && ++depth > limit)
+        if (s[j - 1] == '/')
+            rootClosed = depth == 0;
+        else if (++depth > limit)
             return false;
         i = j;
     }
-    return true;
+    return rootClosed;
 }
 } // namespace
 
@@ -99,7 +107,7 @@ std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes
     const int length = static_cast<int> (declared);
     const auto* text = reinterpret_cast<const char*> (bytes + kHeaderBytes);
     if (! validUtf8 (bytes + kHeaderBytes, length) || ! wellFormedReferences (text, length)
-        || ! nestingWithin (text, length, kMaxDepth))
+        || ! oneCompleteRoot (text, length, kMaxDepth))
         return nullptr;
 
     juce::XmlDocument document (juce::String::fromUTF8 (text, length));

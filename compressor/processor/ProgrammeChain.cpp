@@ -41,9 +41,10 @@ void ProgrammeChain::prepare (double sampleRate, int maxChunk, const a8526::Para
 void ProgrammeChain::process (juce::dsp::AudioBlock<float> programme, const float* const* key,
                               const a8526::Params& params) noexcept
 {
+    if (! prepared)
+        return; // a host that processes before preparing hears the programme as it is
     const int channels = static_cast<int> (programme.getNumChannels());
-    if (prepared)
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (programme));
+    convolution.process (juce::dsp::ProcessContextReplacing<float> (programme));
 
     engine.setParams (params);
     auto up = oversampler[0].processSamplesUp (programme);
@@ -59,6 +60,5 @@ void ProgrammeChain::process (juce::dsp::AudioBlock<float> programme, const floa
     else
         engine.process (io, channels, nullptr, 0, upLength);
 
-    if (prepared)
-        oversampler[0].processSamplesDown (programme);
+    oversampler[0].processSamplesDown (programme);
 }

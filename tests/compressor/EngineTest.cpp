@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using a8526::Engine;
@@ -169,4 +170,26 @@ TEST_F (EngineTest, MetersFallAt100DbPerSecondToTheFloor)
     run (static_cast<int> (1.3 * kRate), 0.0f, 0.0f);
     EXPECT_EQ (e.display().inDb[0], -100.0f);
     EXPECT_EQ (e.display().outDb[1], -100.0f);
+}
+
+TEST_F (EngineTest, NonFiniteOrAbsurdInputNeverLeavesTheStateNonFinite)
+{
+    params.ch[0].ratioPos = 1.0;
+    params.ch[0].thresholdDbu = -20.0;
+    params.ch[0].gateOn = true;
+    params.ch[0].rmsMode = true;
+    params.link = false;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const float bad : { nan, inf, -inf, 3e38f })
+    {
+        SCOPED_TRACE (bad);
+        run (64, bad, bad, true, bad);
+        run (64, 0.1f, 0.1f, true, 0.1f);
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_TRUE (std::isfinite (e.state (k).grDb + e.state (k).meanSquare + e.state (k).gateEnv + e.state (k).dcOut));
+            EXPECT_TRUE (std::isfinite (e.display().grDb[k] + e.display().inDb[k] + e.display().outDb[k]));
+        }
+        EXPECT_TRUE (std::isfinite (left.back()) && std::isfinite (right.back()));
+    }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
+#include <vector>
 #include <sys/wait.h>
 
 using namespace testsupport;
@@ -23,6 +25,29 @@ TEST (KeySource, NamesAreCutTo23CharactersAndWholeUtf8Characters)
     EXPECT_EQ (p.getKeySource(), umlauts);
     EXPECT_EQ (std::strlen (QF8526TestAccess::keyName (p)), 22u); // 11 whole characters
     EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (QF8526TestAccess::keyName (p))), umlauts.substring (0, 11));
+}
+
+TEST (KeySource, InvalidUtf8FromTheBusIsDroppedByteByByte)
+{
+    struct Case
+    {
+        const char* bytes;
+        const char* kept;
+    };
+    const Case cases[]{
+        { "AB\xfe\xff" "CD", "ABCD" },
+        { "\xc3" "X\xe2\x82" "Y", "XY" },                  // cut characters
+        { "\xc0\xaf" "Z\xed\xa0\x80", "Z" },             // overlong form, surrogate
+        { "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVW" },
+    };
+    QF8526Processor p;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kept);
+        p.setKeySource (juce::String::fromUTF8 (c.bytes));
+        EXPECT_EQ (p.getKeySource(), c.kept);
+        EXPECT_STREQ (QF8526TestAccess::keyName (p), c.kept);
+    }
 }
 
 TEST (KeySource, LatencyFollowsTheChoiceOncePrepared)
@@ -159,4 +184,96 @@ TEST_F (KeyBusKeying, DestroyingTheProcessorFreesItsListenerEntry)
     }
     EXPECT_EQ (bus.region->slots[0].readerIds[index], 0u);
     EXPECT_EQ (bus.region->slots[0].readerBeatMs[index], 0);
+}
+
+TEST_F (KeyBusKeying, HostBlocksOf65536SamplesKeepTheKeyReadInsideTheRing)
+{
+    keybus::Writer writer (keybus::test::testRegion);
+    writer.stageName ("BIG");
+    QF8526Processor p (keybus::test::testRegion);
+    setParam (p, "key", 1.0f);
+    p.setKeySource ("BIG");
+    p.setKeyDelayMs (250.0f);
+    p.prepareToPlay (48000.0, 65536);
+    EXPECT_EQ (QF8526TestAccess::maxChunk (p), 8192);
+    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + 8192);
+
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    std::vector<float> ones (65536, 0.5f);
+    juce::AudioBuffer<float> block (2, 65536);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 4; ++n)
+    {
+        ASSERT_NE (writer.ensureSlot(), nullptr);
+        writer.writeBlock (ones.data(), ones.data(), 65536, head.position, true);
+        block.clear();
+        p.processBlock (block, midi);
+        EXPECT_TRUE (p.hasKeySignal());
+        const auto& reader = QF8526TestAccess::keyReader (p);
+        const int64_t written = writer.currentSlot()->writePos;
+        EXPECT_LE (written - (reader.keyReadPos - 8192), keybus::kRingFrames) << "block " << n;
+        head.position += 65536;
+    }
+}
+
+TEST (KeySource, ProcessingBeforePrepareWithASenderChosenIsHarmless)
+{
+    keybus::test::ScopedRegion bus{ "unprepared" };
+    QF8526Processor p (keybus::test::testRegion);
+    setParam (p, "key", 1.0f);
+    p.setKeySource ("KICK");
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    block.setSample (0, 3, 0.25f);
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    p.processBlockBypassed (block, midi);
+    EXPECT_EQ (block.getSample (0, 3), 0.25f);
+}
+
+TEST_F (KeyBusKeying, NonFiniteKeyOrProgrammeNeverLeavesTheOutputNonFinite)
+{
+    keybus::Writer writer (keybus::test::testRegion);
+    writer.stageName ("BAD");
+    QF8526Processor p (keybus::test::testRegion);
+    setParam (p, "key", 1.0f);
+    setParam (p, "thrA", -20.0f);
+    setParam (p, "gthrA", 0.5f);
+    p.setKeySource ("BAD");
+    p.prepareToPlay (48000.0, 512);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto runBlock = [&] (float key, float programme)
+    {
+        std::vector<float> keys (512, key);
+        ASSERT_NE (writer.ensureSlot(), nullptr);
+        writer.writeBlock (keys.data(), keys.data(), 512, 0, false);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, i % 7 == 0 ? programme : 0.1f);
+        p.processBlock (block, midi);
+    };
+    const auto finite = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                if (! std::isfinite (block.getSample (c, i)))
+                    return false;
+        const auto m = p.readMeters();
+        return std::isfinite (m.grDb[0] + m.inDb[0] + m.outDb[0] + m.gateGain[0]);
+    };
+    for (const float bad : { nan, inf, -inf, 3e38f, 1e-42f })
+    {
+        SCOPED_TRACE (bad);
+        for (int n = 0; n < 10; ++n)
+        {
+            runBlock (bad, bad);
+            ASSERT_TRUE (finite()) << "block " << n;
+        }
+        runBlock (0.1f, 0.1f);
+        ASSERT_TRUE (finite());
+    }
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -211,4 +213,50 @@ TEST_F (ReaderTest, ANewOwnerOfTheSlotIsNoticedAtOnce)
     std::memcpy (slot().name, "BASS", 5);
     EXPECT_FALSE (read (32));
     EXPECT_EQ (reader.keySlot, nullptr);
+}
+
+TEST_F (ReaderTest, DamagedPositionsAndSamplesGiveSilenceNeverWildReads)
+{
+    send (4096);
+    slot().ring[0][(slot().writePos - 512) & kRingMask] = std::numeric_limits<float>::quiet_NaN();
+    slot().ring[1][(slot().writePos - 512) & kRingMask] = std::numeric_limits<float>::infinity();
+    slot().ring[0][(slot().writePos - 511) & kRingMask] = 3e38f; // finite: passes as it is
+    timing.playPosValid = true;
+    timing.playPos = 1000;
+    slot().hostPosValid = 1;
+    slot().hostOffset = INT64_MIN; // would overflow the alignment
+    ASSERT_TRUE (read (256));
+    EXPECT_EQ (out0[0], 0.0f);
+    EXPECT_EQ (out1[0], 0.0f);
+    EXPECT_EQ (out0[1], 3e38f);
+
+    for (const int64_t position : { int64_t{ -1 }, INT64_MIN, kMaxWritePos + 1, INT64_MAX })
+    {
+        SCOPED_TRACE (position);
+        slot().writePos = position;
+        std::fill (out0.begin(), out0.end(), 1.0f);
+        EXPECT_FALSE (read (256));
+        EXPECT_EQ (out0[255], 0.0f);
+    }
+}
+
+TEST_F (ReaderTest, ASharedEntryIsLeftForAnOwnOneAsSoonAsOneIsFree)
+{
+    send (2048);
+    for (int k = 0; k < kReaderEntries; ++k)
+    {
+        slot().readerIds[k] = 1000u + static_cast<uint64_t> (k);
+        slot().readerBeatMs[k] = nowMs();
+    }
+    ASSERT_TRUE (read (64));
+    EXPECT_FALSE (reader.ownsEntry);
+    slot().readerBeatMs[2] = nowMs() - kReaderFreeMs; // that listener went away
+    ASSERT_TRUE (read (64));
+    EXPECT_TRUE (reader.ownsEntry);
+    EXPECT_EQ (reader.readerIndex, 2);
+    EXPECT_EQ (slot().readerIds[2], reader.readerId);
+
+    slot().readerIds[2] = 555; // another reader took the entry after ours went quiet
+    reader.detach();
+    EXPECT_EQ (slot().readerIds[2], 555u);
 }

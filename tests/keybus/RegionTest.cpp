@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,5 +155,104 @@ TEST (KeyBusRegion, LivenessAndListenerRulesAtTheirBoundaries)
         s.readerBeatMs[0] = now - c.ageMs;
         EXPECT_EQ (isLive (s, now), c.live);
         EXPECT_EQ (countListeners (s, now), c.listening ? 1 : 0);
+    }
+}
+
+TEST (KeyBusRegion, ObjectsThatAreNotOursAndPrivateAreRefusedAndLeftExactlyAsTheyWere)
+{
+    struct Case
+    {
+        const char* what;
+        off_t size;
+        uint32_t magic;
+        mode_t mode;
+        uid_t owner; // 0: ours
+        bool viaLink;
+    };
+    const uid_t me = ::geteuid();
+    const Case cases[]{
+        { "too small, foreign header", 4096, 0x12345678u, 0600, 0, false },
+        { "too small, our header", 4096, kMagic, 0600, 0, false },
+        { "writable by others", static_cast<off_t> (kRegionBytes), kMagic, 0666, 0, false },
+        { "writable by the group", static_cast<off_t> (kRegionBytes), 0, 0620, 0, false },
+        { "another user's", static_cast<off_t> (kRegionBytes), kMagic, 0600, me + 4242, false },
+        { "a link to our own object", static_cast<off_t> (kRegionBytes), kMagic, 0600, 0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.owner != 0 && me != 0)
+            GTEST_FAIL() << "changing an object's owner needs root, as the tests run in CI";
+        const std::string target = test::uniqueName ("refused");
+        makeObject (target, c.size, c.magic, kVersion);
+        const std::string path = "/dev/shm" + target;
+        ASSERT_EQ (::chmod (path.c_str(), c.mode), 0);
+        if (c.owner != 0)
+        {
+            ASSERT_EQ (::chown (path.c_str(), c.owner, static_cast<gid_t> (-1)), 0);
+        }
+        std::string name = target;
+        if (c.viaLink)
+        {
+            name = test::uniqueName ("link");
+            ASSERT_EQ (::symlink (path.c_str(), ("/dev/shm" + name).c_str()), 0);
+        }
+
+        EXPECT_EQ (attach (name.c_str()), nullptr);
+        struct stat st
+        {
+        };
+        ASSERT_EQ (::stat (path.c_str(), &st), 0);
+        EXPECT_EQ (st.st_size, c.size);
+        EXPECT_EQ (st.st_mode & 0777, c.mode);
+        const int fd = ::open (path.c_str(), O_RDONLY);
+        uint32_t header[2]{};
+        ASSERT_EQ (::pread (fd, header, sizeof (header), 0), static_cast<ssize_t> (sizeof (header)));
+        ::close (fd);
+        EXPECT_EQ (header[0], c.magic);
+        ::shm_unlink (target.c_str());
+        if (c.viaLink)
+            ::unlink (("/dev/shm" + name).c_str());
+    }
+}
+
+TEST (KeyBusRegion, TheRegionIsResidentOnceAttached)
+{
+    test::ScopedRegion bus;
+    ASSERT_NE (bus.region, nullptr);
+    const auto page = static_cast<size_t> (::sysconf (_SC_PAGESIZE));
+    std::vector<unsigned char> resident ((kRegionBytes + page - 1) / page);
+    ASSERT_EQ (::mincore (bus.region, kRegionBytes, resident.data()), 0);
+    for (size_t i = 0; i < resident.size(); ++i)
+        ASSERT_TRUE (resident[i] & 1u) << "page " << i;
+}
+
+TEST (KeyBusRegion, CorruptStampsNeitherOverflowNorLiveForEver)
+{
+    const int64_t now = 1'000'000;
+    struct Case
+    {
+        int64_t stamp;
+        int64_t age;
+    };
+    const Case cases[]{
+        { now, 0 },
+        { now - 1499, 1499 },
+        { now + 500, 0 },                        // a writer that stamped after we read the clock
+        { now + kClockSkewMs + 1, INT64_MAX },   // from the future: corrupt
+        { INT64_MAX, INT64_MAX },
+        { INT64_MIN, INT64_MAX },                // would overflow the subtraction
+        { 0, now },
+    };
+    test::ScopedRegion bus;
+    Slot& s = bus.region->slots[0];
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stamp);
+        EXPECT_EQ (ageMs (now, c.stamp), c.age);
+        test::makeLive (s, "KICK", 3, c.stamp);
+        s.readerBeatMs[0] = c.stamp;
+        EXPECT_EQ (isLive (s, now), c.age <= kLiveMs);
+        EXPECT_EQ (countListeners (s, now), c.age < kListenerMs ? 1 : 0);
     }
 }

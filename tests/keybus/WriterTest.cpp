@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -138,4 +139,42 @@ TEST_F (WriterTest, TickKeepsTheSlotAliveHalvesTheLevelAndPublishesARename)
     EXPECT_FLOAT_EQ (s->level, 0.4f);
     EXPECT_EQ (nameOf (*s), "SNARE");
     EXPECT_EQ (s->nameSeq % 2, 0u);
+}
+
+TEST_F (WriterTest, TakingASlotLeavesNothingOfADeadOwner)
+{
+    Slot& dead = bus.region->slots[0];
+    test::makeLive (dead, "OLD", 5, nowMs() - 3001);
+    dead.nameSeq = 9; // killed while publishing its name
+    dead.hostPosValid = 1;
+    dead.writePos = -77;
+    for (int i = 0; i < kRingFrames; i += 97)
+        dead.ring[0][i] = dead.ring[1][i] = 0.5f;
+
+    Writer w (test::testRegion);
+    w.stageName ("NEW");
+    ASSERT_EQ (w.ensureSlot(), &dead);
+    EXPECT_EQ (dead.nameSeq % 2, 0u);
+    EXPECT_EQ (nameOf (dead), "NEW");
+    EXPECT_EQ (dead.hostPosValid, 0);
+    EXPECT_EQ (dead.writePos, 0);
+    for (int i = 0; i < kRingFrames; ++i)
+        ASSERT_TRUE (dead.ring[0][i] == 0.0f && dead.ring[1][i] == 0.0f) << i;
+}
+
+TEST_F (WriterTest, TheTickStampsOnlyAnOwnedSlotAndRepairsADamagedName)
+{
+    Writer w (test::testRegion);
+    w.stageName ("KICK");
+    Slot* s = w.ensureSlot();
+    ASSERT_NE (s, nullptr);
+    std::memcpy (s->name, "GARBAGE", 8);
+    w.tick();
+    EXPECT_EQ (nameOf (*s), "KICK");
+
+    s->ownerId = 42; // taken over by a writer that has since died
+    s->heartbeatMs = 5;
+    w.tick();
+    EXPECT_EQ (s->heartbeatMs, 5);
+    EXPECT_EQ (w.currentSlot(), nullptr);
 }
