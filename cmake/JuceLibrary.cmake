@@ -16,12 +16,19 @@ target_compile_definitions(qf_juce PUBLIC
     JUCE_USE_OGGVORBIS=0
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
+    JUCE_JACK=1                       # the program's native JACK device (libjack is loaded at run time)
+    JUCE_JACK_CLIENT_NAME="QF.8526"
     JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+# The sanitizer builds instrument our code, not the framework's (which would triple their build
+# time): a hostile saved state is refused before the framework's parser ever sees it.
+if(QF_SANITIZE)
+    target_compile_options(qf_juce PRIVATE -fno-sanitize=all)
+endif()
 # The framework's headers are not ours to warn about.
 target_include_directories(qf_juce SYSTEM INTERFACE $<TARGET_PROPERTY:qf_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(qf_juce INTERFACE $<TARGET_PROPERTY:qf_juce,COMPILE_DEFINITIONS>)

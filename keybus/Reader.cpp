@@ -48,7 +48,7 @@ int64_t Reader::chooseStart (const Slot& target, int64_t w, int n, int64_t lag, 
     if (timing.playPosValid && writerTimed && ! __builtin_sub_overflow (timing.playPos, offset, &start)
         && ! __builtin_sub_overflow (start, lag, &start))
     {
-        if (start >= 0 && start + n <= w && w - start <= kAlignedWindow)
+        if (start >= 0 && start <= w - n && w - start <= kAlignedWindow)
             return start;
     }
     if (keySynced && keyReadPos + n <= w && w - keyReadPos <= lag + 2 * n + kContinuousSlack

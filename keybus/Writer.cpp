@@ -55,6 +55,13 @@ Slot* Writer::ensureSlot() noexcept
             state == kFree || ageMs (now, atom (candidate.heartbeatMs).load (std::memory_order_relaxed)) > kTakeoverMs;
         if (! takeable || ! atom (candidate.state).compare_exchange_strong (state, kClaiming))
             continue;
+        // Another writer may have taken the slot between our look and our claim (its state went
+        // back to live on the way): its fresh heartbeat says so, and the slot stays its own.
+        if (state != kFree && ageMs (now, atom (candidate.heartbeatMs).load (std::memory_order_acquire)) <= kTakeoverMs)
+        {
+            atom (candidate.state).exchange (state);
+            continue;
+        }
 
         claim (candidate, now);
         atom (candidate.state).exchange (kLive);
@@ -96,7 +103,10 @@ void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int
     if (namePending.exchange (false))
         tryPublish (*target);
 
-    const int64_t p = atom (target->writePos).load (std::memory_order_relaxed);
+    // A position no writer could have reached was written by someone else: start again at 0.
+    int64_t p = atom (target->writePos).load (std::memory_order_relaxed);
+    if (p < 0 || p > kMaxWritePos)
+        p = 0;
     float peak = 0.0f;
     const float* const sources[kNumRings] = { ch0, ch1 };
     for (int r = 0; r < kNumRings; ++r)

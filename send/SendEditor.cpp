@@ -5,7 +5,7 @@
 QFSendEditor::QFSendEditor (QFSendProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
     addAndMakeVisible (view);
-    view.nameField.setText (processor.sendName, false);
+    view.showName (processor.sendName);
     view.nameField.onTextChange = [this] { processor.setName (view.nameField.getText(), true); };
     view.nameField.onReturnKey = [this]
     {
@@ -13,13 +13,14 @@ QFSendEditor::QFSendEditor (QFSendProcessor& p) : juce::AudioProcessorEditor (p)
         view.nameField.giveAwayKeyboardFocus();
     };
     view.nameField.onFocusLost = [this] { showProcessorName(); };
+    setResizeLimits (kWidth, kHeight, kWidth, kHeight); // one size, whoever resizes the window
     setSize (kWidth, kHeight);
     startTimer (kRefreshMs);
 }
 
 QFSendEditor::~QFSendEditor() { stopTimer(); }
 
-void QFSendEditor::showProcessorName() { view.nameField.setText (processor.sendName, false); }
+void QFSendEditor::showProcessorName() { view.showName (processor.sendName); }
 
 void QFSendEditor::resized() { view.setBounds (getLocalBounds()); }
 

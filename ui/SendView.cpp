@@ -29,7 +29,7 @@ void label (juce::Graphics& g, const juce::String& s, juce::Font f, juce::Colour
 
 SendView::SendView()
 {
-    nameField.setFont (font (16.0f, true));
+    nameField.setFont (font (kNameFontSize, true));
     nameField.setJustification (juce::Justification::centredLeft);
     nameField.setColour (juce::TextEditor::backgroundColourId, pal::field);
     nameField.setColour (juce::TextEditor::outlineColourId, pal::line);
@@ -39,7 +39,26 @@ SendView::SendView()
     nameField.setIndents (8, 4);
     nameField.setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (kMaxNameChars, {}), true);
     nameField.setBounds (150, 40, 140, 28);
+    nameField.addListener (this);
     addAndMakeVisible (nameField);
+}
+
+void SendView::showName (const juce::String& name)
+{
+    nameField.setText (name, false);
+    fitName();
+}
+
+void SendView::fitName()
+{
+    // The room between the indents, less a caret's width.
+    const auto room = static_cast<float> (nameField.getWidth() - 2 * nameField.getLeftIndent() - 4);
+    const auto fitted = fittedFont (nameField.getText(), room, kNameFontSize, kSmallestNameFontSize, true);
+    if (fitted.getHeight() != nameField.getFont().getHeight())
+    {
+        nameField.setFont (fitted);
+        nameField.applyFontToAllText (fitted);
+    }
 }
 
 void SendView::paint (juce::Graphics& g)

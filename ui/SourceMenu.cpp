@@ -13,6 +13,9 @@ constexpr float kPresetsMs[]{ 0, 1, 2, 3, 5, 7, 10, 15, 20, 30, 50, 75, 100, 114
 constexpr float kStepMargin = 0.05f, kWheelStep = 1.0f, kFineWheelStep = 0.1f;
 constexpr int kSidechainTop = 26, kSidechainBottom = 48, kListTop = 52, kRowPitch = 22, kRowHeight = 20;
 constexpr int kDelayRightPart = 46;
+constexpr float kNameSize = 9.0f, kSmallestNameSize = 7.0f, kSenderNameWidth = 68.0f;
+constexpr int kFixedHeight = 122; // title, side-chain row, delay row and help around the list
+constexpr int kDragThreshold = 3; // pixels a press may move and still be a click
 const juce::Colour kHover = juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x0f));
 const juce::Colour kPanel{ 0xff191a1d };
 
@@ -54,7 +57,37 @@ float SourceMenu::stepDelay (float delay, bool up)
     return juce::jlimit (0.0f, kMaxDelayMs, roundToTenth (result));
 }
 
-int SourceMenu::heightFor (int numSources) { return kRowPitch * std::max (numSources, 1) + 122; }
+int SourceMenu::heightFor (int numSources, int maxHeight)
+{
+    const int whole = kRowPitch * std::max (numSources, 1) + kFixedHeight;
+    return std::max (std::min (whole, maxHeight), kRowPitch + kFixedHeight);
+}
+
+int SourceMenu::listHeight() const noexcept
+{
+    return std::min (kRowPitch * std::max (sources.size(), 1), getHeight() - kFixedHeight);
+}
+
+int SourceMenu::maxListScroll() const noexcept { return std::max (0, kRowPitch * sources.size() - listHeight()); }
+
+void SourceMenu::setSources (const juce::Array<KeySource>& list)
+{
+    sources = list;
+    listScroll = 0;
+    repaint();
+}
+
+bool SourceMenu::inList (int y) const noexcept { return y >= kListTop && y < kListTop + listHeight(); }
+
+void SourceMenu::scrollListTo (int pixels)
+{
+    const int clamped = juce::jlimit (0, maxListScroll(), pixels);
+    if (clamped != listScroll)
+    {
+        listScroll = clamped;
+        repaint();
+    }
+}
 
 int SourceMenu::rowAt (int, int y) const
 {
@@ -62,8 +95,8 @@ int SourceMenu::rowAt (int, int y) const
         return kDelayRow;
     if (y >= kSidechainTop && y < kSidechainBottom)
         return kSidechainRow;
-    if (y >= kListTop && (y - kListTop) / kRowPitch < sources.size())
-        return (y - kListTop) / kRowPitch;
+    if (inList (y) && (y - kListTop + listScroll) / kRowPitch < sources.size())
+        return (y - kListTop + listScroll) / kRowPitch;
     return kNoRow;
 }
 
@@ -100,8 +133,25 @@ void SourceMenu::pick (const juce::String& name)
         onClose();
 }
 
+void SourceMenu::mouseDown (const juce::MouseEvent&)
+{
+    dragStartScroll = listScroll;
+    dragged = false;
+}
+
+void SourceMenu::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! inList (e.getMouseDownY()) || maxListScroll() == 0)
+        return;
+    dragged = dragged || std::abs (e.getDistanceFromDragStartY()) > kDragThreshold;
+    if (dragged)
+        scrollListTo (dragStartScroll - e.getDistanceFromDragStartY());
+}
+
 void SourceMenu::mouseUp (const juce::MouseEvent& e)
 {
+    if (dragged)
+        return; // the press scrolled the list; it picks nothing
     const int row = rowAt (e.x, e.y);
     if (row == kDelayRow)
         setDelay (stepDelay (delayMs, e.x >= getWidth() - kDelayRightPart));
@@ -119,6 +169,11 @@ void SourceMenu::mouseDoubleClick (const juce::MouseEvent& e)
 
 void SourceMenu::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (inList (e.y))
+    {
+        scrollListTo (listScroll + (wheel.deltaY > 0.0f ? -kRowPitch : kRowPitch));
+        return;
+    }
     if (rowAt (e.x, e.y) != kDelayRow)
         return;
     const float step = e.mods.isShiftDown() ? kFineWheelStep : kWheelStep;
@@ -138,9 +193,11 @@ void SourceMenu::drawRow (juce::Graphics& g, float y, const juce::String& name, 
     g.setColour (selected ? pal::lav : pal::dim.darker (0.3f));
     g.fillEllipse (13.0f, y + 7.0f, 6.0f, 6.0f);
 
-    g.setFont (font (9.0f, true));
+    // A sender's long name gets smaller type, then an ellipsis, before its activity dot.
+    const float nameWidth = index >= 0 ? kSenderNameWidth : 100.0f;
+    g.setFont (index >= 0 ? fittedFont (name, nameWidth, kNameSize, kSmallestNameSize, true) : font (kNameSize, true));
     g.setColour (selected ? pal::text : pal::text.withAlpha (static_cast<juce::uint8> (0xcc)));
-    g.drawText (name, juce::Rectangle<float> (26.0f, y, 100.0f, 20.0f), juce::Justification::centredLeft, true);
+    g.drawText (name, juce::Rectangle<float> (26.0f, y, nameWidth, 20.0f), juce::Justification::centredLeft, true);
     g.setFont (font (7.0f, false));
     g.setColour (pal::dim.brighter (0.3f));
     g.drawText (sub, juce::Rectangle<float> (110.0f, y, 74.0f, 20.0f), juce::Justification::centredRight, true);
@@ -184,11 +241,25 @@ void SourceMenu::paint (juce::Graphics& g)
     }
     else
     {
-        for (int i = 0; i < sources.size(); ++i)
+        const int shown = listHeight();
         {
-            drawRow (g, y, sources[i].name, "QF.SEND", sources[i].name == currentName, i, sources[i].level);
-            y += static_cast<float> (kRowPitch);
+            const juce::Graphics::ScopedSaveState clip (g);
+            g.reduceClipRegion (0, kListTop, getWidth(), shown);
+            for (int i = 0; i < sources.size(); ++i)
+                drawRow (g, y + static_cast<float> (kRowPitch * i - listScroll), sources[i].name, "QF.SEND",
+                         sources[i].name == currentName, i, sources[i].level);
         }
+        if (const int range = maxListScroll(); range > 0)
+        {
+            // Where the visible rows sit in the whole list.
+            const float track = static_cast<float> (shown);
+            const float thumb = std::max (12.0f, track * track / static_cast<float> (shown + range));
+            const float top = static_cast<float> (kListTop)
+                + (track - thumb) * static_cast<float> (listScroll) / static_cast<float> (range);
+            g.setColour (pal::lav.withAlpha (static_cast<juce::uint8> (0x59)));
+            g.fillRoundedRectangle (w - 6.0f, top, 2.0f, thumb, 1.0f);
+        }
+        y += static_cast<float> (shown);
     }
     g.setColour (pal::line);
     g.fillRect (juce::Rectangle<float> (12.0f, y + 1.0f, w - 24.0f, 1.0f));

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <limits>
 
 namespace ui
 {
@@ -24,6 +25,8 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
     void drawRow (juce::Graphics& g, float y, const juce::String& name, const juce::String& sub, bool selected,
@@ -32,8 +35,15 @@ public:
     /** The next preset delay above (up) or below the given one, rounded to 0.1 ms, 0..250. */
     static float stepDelay (float delay, bool up);
 
-    /** Menu height for n senders at the fixed width. */
-    static int heightFor (int numSources);
+    /** Menu height for n senders at the fixed width, at most maxHeight: a longer list scrolls. */
+    static int heightFor (int numSources, int maxHeight = std::numeric_limits<int>::max());
+
+    /** Fills the sender list, scrolled to its top. */
+    void setSources (const juce::Array<KeySource>& list);
+
+    /** How far the sender list is scrolled, in pixels, and how far it can be. */
+    int getListScroll() const noexcept { return listScroll; }
+    int maxListScroll() const noexcept;
 
     static constexpr int kWidth = 196;
     static constexpr int kDelayRow = -10, kSidechainRow = -1, kNoRow = -3, kOutside = -2;
@@ -49,7 +59,13 @@ public:
     juce::String currentName;
 
 private:
+    int listScroll = 0;
+    int dragStartScroll = 0;
+    bool dragged = false;
     int rowAt (int x, int y) const;
+    int listHeight() const noexcept;
+    bool inList (int y) const noexcept;
+    void scrollListTo (int pixels);
     void setDelay (float newDelay);
     void pick (const juce::String& name);
 };

@@ -140,6 +140,9 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     constrainer.setSizeLimits (
         juce::roundToInt (kCanvasWidth * kMinScale), static_cast<int> (kCanvasHeight * kMinScale),
         juce::roundToInt (kCanvasWidth * kMaxScale), juce::roundToInt (kCanvasHeight * kMaxScale));
+    // The same rules whoever resizes: the corner grip, a host, or the program's window when a
+    // window manager or another program sizes it.
+    setConstrainer (&constrainer);
     corner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*corner);
     const float s0 = juce::jlimit (kMinScale, kMaxScale, processor.getUiScale());

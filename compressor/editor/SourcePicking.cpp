@@ -6,6 +6,8 @@
 namespace
 {
 constexpr int kMenuCentreX = 840, kMenuBottom = 200, kMenuTopLimit = 7, kMenuTopFallback = 6;
+// A longer list scrolls inside the menu, which always ends within the window.
+constexpr int kMenuMaxHeight = QF8526Editor::kCanvasHeight - 2 * kMenuTopFallback;
 constexpr float kActivityGain = 1.5f;
 
 /** Dot opacity for a sender's published peak level. */
@@ -22,11 +24,11 @@ void QF8526Editor::openSourceMenu()
         for (const auto& source : keybus::listSources (*region, keybus::nowMs()))
             rows.add ({ juce::String::fromUTF8 (source.name.c_str()), activity (source.level) });
 
-    menu.sources = rows;
+    menu.setSources (rows);
     menu.currentName = processor.getKeySource();
     menu.delayMs = processor.getKeyDelayMs();
 
-    const int height = ui::SourceMenu::heightFor (rows.size());
+    const int height = ui::SourceMenu::heightFor (rows.size(), kMenuMaxHeight);
     menu.setSize (ui::SourceMenu::kWidth, height);
     menu.setVisible (true);
     menu.toFront (false);

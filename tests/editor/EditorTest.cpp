@@ -5,6 +5,7 @@
 #include "keybus/Writer.h"
 #include "support/ProcessorAccess.h"
 #include "support/TestHelpers.h"
+#include "ui/Font.h"
 #include "ui/Led.h"
 #include "ui/WidgetFixture.h"
 
@@ -342,4 +343,36 @@ TEST_F (EditorTest, TheLogoLightsUpOnHoverAndOpensTheWebSiteOnARelease)
     editor->logo.mouseUp (mouseAt (editor->logo, { 10, 10 }, kRight));
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_TRUE (opened[0].startsWith ("https://"));
+}
+
+TEST_F (EditorTest, SixteenSendersAndLongNamesFitTheWindow)
+{
+    open();
+    editor->setVisible (true);
+    std::vector<std::unique_ptr<keybus::Writer>> senders;
+    for (int i = 0; i < keybus::kNumSlots; ++i)
+    {
+        senders.push_back (std::make_unique<keybus::Writer> (keybus::test::testRegion));
+        senders.back()->stageName (("OVERHEADMIC" + juce::String (i + 1)).toStdString());
+        ASSERT_NE (senders.back()->ensureSlot(), nullptr);
+    }
+    editor->openSourceMenu();
+    EXPECT_EQ (editor->menu.sources.size(), keybus::kNumSlots);
+    const auto bounds = editor->menu.getBounds();
+    EXPECT_GE (bounds.getY(), 0);
+    EXPECT_LE (bounds.getBottom(), QF8526Editor::kCanvasHeight);
+    savePng (juce::Image (editor->createComponentSnapshot (editor->getLocalBounds())), "editor-menu-16-senders");
+
+    // The pill keeps its arrow and its "▾" with a long name.
+    processor.setKeySource ("KICKDRUMOVERHEADMICS");
+    editor->timerCallback();
+    const auto font = ui::font (7.5f, true);
+    const float corner = (static_cast<float> (editor->pill.getHeight()) - 1.0f) * 0.5f;
+    const juce::String arrow (juce::CharPointer_UTF8 ("\xe2\x86\x90 ")),
+        mark (juce::CharPointer_UTF8 ("  \xe2\x96\xbe"));
+    const auto room =
+        static_cast<float> (editor->pill.getWidth()) - 1.0f - corner - font.getStringWidthFloat (arrow + mark);
+    EXPECT_LE (font.getStringWidthFloat (arrow + ui::fitWithEllipsis (font, editor->pill.text, room) + mark),
+               static_cast<float> (editor->pill.getWidth()) - corner);
+    savePng (paintToImage (editor->pill), "pill-long-name");
 }

@@ -156,3 +156,22 @@ TEST_F (SendWindowTest, TheBrushedTextureIsTheSameOnEveryPaint)
     EXPECT_EQ (editor.getWidth(), 380);
     EXPECT_EQ (editor.getHeight(), 132);
 }
+
+TEST_F (SendWindowTest, TheLongestNameShowsWholeAndUnscrolled)
+{
+    for (const char* name : { "KICK", "KICKDRUMOVERHEAD", "WWWWWWWWWWWWWWWW" })
+    {
+        SCOPED_TRACE (name);
+        processor.setName (name, true);
+        editor.timerCallback();
+        const auto font = editor.view.nameField.getFont();
+        const float room =
+            static_cast<float> (editor.view.nameField.getWidth() - 2 * editor.view.nameField.getLeftIndent());
+        EXPECT_LE (font.getStringWidthFloat (processor.sendName), room);
+        EXPECT_EQ (font.getHeight() == ui::SendView::kNameFontSize, std::string (name) == "KICK");
+        // The first letter shows at the field's left indent: nothing scrolled out of view.
+        const auto image = paintView();
+        EXPECT_GT (brightestIn (image, { 158, 44, 8, 20 }).getBrightness(), 0.6f);
+    }
+    savePng (paintView(), "send-window-16-character-name");
+}

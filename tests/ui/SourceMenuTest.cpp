@@ -1,5 +1,6 @@
 #include "ui/SourceMenu.h"
 #include "WidgetFixture.h"
+#include "ui/Font.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,59 @@ TEST_F (SourceMenuTest, OnlyTheCurrentSourceIsMarkedSelected)
     menu.currentName = "SEND1";
     menu.delayMs = 12.0f;
     savePng (paintToImage (menu), "source-menu");
+}
+
+TEST_F (SourceMenuTest, SixteenSendersScrollAndKeyDelayStaysInReach)
+{
+    constexpr int kMaxHeight = 216;
+    juce::Array<ui::KeySource> many;
+    for (int i = 0; i < 16; ++i)
+        many.add ({ "SENDER" + juce::String (i + 1), 0.5f });
+    show (0); // the callbacks
+    menu.setSources (many);
+    menu.setSize (ui::SourceMenu::kWidth, ui::SourceMenu::heightFor (16, kMaxHeight));
+    const auto image = paintToImage (menu);
+    savePng (image, "source-menu-16-senders");
+
+    EXPECT_EQ (menu.getHeight(), kMaxHeight);
+    EXPECT_LE (menu.delayRowY + 20 + 38, kMaxHeight); // the delay row and its help are inside
+    EXPECT_EQ (rowAt (menu.delayRowY + 5), ui::SourceMenu::kDelayRow);
+    EXPECT_GT (menu.maxListScroll(), 0);
+
+    // The wheel over the list scrolls a row a notch, and a pick after scrolling picks what shows.
+    juce::MouseWheelDetails down{};
+    down.deltaY = -1.0f;
+    menu.mouseWheelMove (mouseAt (menu, { 50.0f, 60.0f }), down);
+    EXPECT_EQ (menu.getListScroll(), 22);
+    click (50, 60);
+    ASSERT_FALSE (calls.empty());
+    EXPECT_EQ (calls.front(), "pick:SENDER2");
+
+    // A drag scrolls too, to the end and no further, and the press picks nothing.
+    calls.clear();
+    menu.setVisible (true);
+    const juce::Point<float> from{ 50.0f, 100.0f };
+    menu.mouseDown (mouseAt (menu, from, kLeft, from));
+    menu.mouseDrag (mouseAt (menu, { 50.0f, -400.0f }, kLeft, from, true));
+    EXPECT_EQ (menu.getListScroll(), menu.maxListScroll());
+    menu.mouseUp (mouseAt (menu, { 50.0f, -400.0f }, kLeft, from, true));
+    EXPECT_TRUE (calls.empty());
+    EXPECT_EQ (rowAt (52 + menu.getHeight() - 122 - 5), 15); // the last sender shows at the bottom
+    savePng (paintToImage (menu), "source-menu-16-senders-scrolled");
+}
+
+TEST_F (SourceMenuTest, ALongNameEndsWithAnEllipsisBeforeItsActivityDot)
+{
+    show (1);
+    menu.sources.set (0, { "KICKDRUMOVERHEAD", 1.0f });
+    const auto image = paintToImage (menu);
+    savePng (image, "source-menu-long-name");
+    // The dot keeps its colour: no glyph is drawn over it.
+    EXPECT_TRUE (near (image.getPixelAt (100, 52 + 10), ui::pal::mint, 40));
+    // Smaller type first: two long names that differ only at the end stay told apart.
+    const auto smaller = ui::fittedFont ("OVERHEADMIC12", 68.0f, 9.0f, 7.0f, true);
+    EXPECT_LT (smaller.getHeight(), 9.0f);
+    EXPECT_LE (smaller.getStringWidthFloat ("OVERHEADMIC12"), 68.0f);
+    const auto fitted = ui::fitWithEllipsis (ui::font (7.0f, true), "KICKDRUMOVERHEADS", 68.0f);
+    EXPECT_TRUE (fitted.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
 }

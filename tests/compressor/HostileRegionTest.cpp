@@ -1,0 +1,141 @@
+// A second process scribbles over every part of the key bus while a keyed compressor runs: the
+// output stays finite, the compressor falls back to no key, and it keys again once the sender is
+// sound. (Truncating the shared object while mapped raises SIGBUS in any process: the object's
+// owner-only mode is what keeps that to the user's own programs, so it is not tried here.)
+#include "ProcessorFixture.h"
+#include "keybus/TestRegion.h"
+#include "keybus/Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <sys/wait.h>
+
+using namespace testsupport;
+
+namespace
+{
+/** Writes hostile values all over the region for ms milliseconds; runs in a forked child. */
+[[noreturn]] void scribble (keybus::Region& region, int ms)
+{
+    std::mt19937_64 random (static_cast<uint64_t> (::getpid()));
+    const auto any = [&] (uint64_t n) { return static_cast<size_t> (random() % n); };
+    const int64_t wild[]{ INT64_MIN, INT64_MAX, -1, 0, 1 << 20, keybus::nowMs(), keybus::nowMs() + 100000 };
+    const float samples[]{ std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           3e38f,
+                           1e-42f,
+                           0.5f };
+    const int64_t end = keybus::nowMs() + ms;
+    while (keybus::nowMs() < end)
+    {
+        keybus::Slot& s = region.slots[any (keybus::kNumSlots)];
+        const int64_t value = random() % 2 == 0 ? wild[any (std::size (wild))] : static_cast<int64_t> (random());
+        switch (any (12))
+        {
+        case 0:
+            keybus::atom (region.header.magic).store (static_cast<uint32_t> (value));
+            break;
+        case 1:
+            keybus::atom (s.state).store (static_cast<int32_t> (value % 4));
+            break;
+        case 2:
+            keybus::atom (s.ownerId).store (static_cast<uint64_t> (value));
+            break;
+        case 3:
+            keybus::atom (s.heartbeatMs).store (value);
+            break;
+        case 4:
+            keybus::atom (s.writePos).store (value);
+            break;
+        case 5:
+            keybus::atom (s.hostOffset).store (value);
+            break;
+        case 6:
+            keybus::atom (s.hostPosValid).store (static_cast<int32_t> (value));
+            break;
+        case 7:
+            keybus::atom (s.nameSeq).store (static_cast<uint32_t> (value));
+            break;
+        case 8:
+            keybus::atom (s.name[any (keybus::kNameBytes)]).store (static_cast<char> (value));
+            break;
+        case 9:
+            keybus::atom (s.readerIds[any (keybus::kReaderEntries)]).store (static_cast<uint64_t> (value));
+            break;
+        case 10:
+            keybus::atom (s.readerBeatMs[any (keybus::kReaderEntries)]).store (value);
+            break;
+        default:
+            for (int i = 0; i < 256; ++i)
+                keybus::atom (s.ring[any (2)][any (keybus::kRingFrames)]).store (samples[any (std::size (samples))]);
+        }
+    }
+    ::_exit (0);
+}
+} // namespace
+
+TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
+{
+    keybus::test::ScopedRegion bus{ "hostile" };
+    keybus::Writer writer (keybus::test::testRegion);
+    writer.stageName ("KICK");
+    QF8526Processor p (keybus::test::testRegion);
+    setParam (p, "key", 1.0f);
+    setParam (p, "thrA", -20.0f);
+    setParam (p, "gthrA", 0.5f);
+    p.setKeySource ("KICK");
+    p.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> key (512, 0.9f);
+    int blocks = 0;
+    const auto play = [&]
+    {
+        if (writer.ensureSlot() != nullptr)
+            writer.writeBlock (key.data(), key.data(), 512, 0, false);
+        if (++blocks % 37 == 0)
+            writer.tick(); // what the sender's 400 ms timer does
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, 0.01f * std::sin (0.05f * static_cast<float> (i)));
+        p.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                if (! std::isfinite (block.getSample (c, i)))
+                    return false;
+        const auto m = p.readMeters();
+        return std::isfinite (m.grDb[0] + m.grDb[1] + m.inDb[0] + m.outDb[1] + m.gateGain[0]);
+    };
+
+    for (int n = 0; n < 20; ++n)
+        ASSERT_TRUE (play());
+    ASSERT_TRUE (p.hasKeySignal());
+
+    const pid_t child = ::fork();
+    if (child == 0)
+        scribble (*bus.region, 2000);
+    int status = 0;
+    bool fellBack = false;
+    while (::waitpid (child, &status, WNOHANG) == 0)
+    {
+        ASSERT_TRUE (play()) << "block " << blocks;
+        fellBack = fellBack || ! p.hasKeySignal();
+        juce::Thread::sleep (2);
+    }
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    EXPECT_TRUE (fellBack);
+
+    // The header was scribbled on too; this process keeps its mapping, so only the slots matter.
+    const int64_t deadline = keybus::nowMs() + 8000;
+    while (! (p.hasKeySignal() && p.readMeters().grDb[0] > 10.0f) && keybus::nowMs() < deadline)
+    {
+        ASSERT_TRUE (play());
+        juce::Thread::sleep (5);
+    }
+    EXPECT_TRUE (p.hasKeySignal());
+    EXPECT_GT (p.readMeters().grDb[0], 10.0f);
+}
