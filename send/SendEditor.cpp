@@ -5,7 +5,7 @@
 QFSendEditor::QFSendEditor (QFSendProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
     addAndMakeVisible (view);
-    view.showName (processor.sendName);
+    view.showName (processor.getSendName());
     view.nameField.onTextChange = [this] { processor.setName (view.nameField.getText(), true); };
     view.nameField.onReturnKey = [this]
     {
@@ -20,20 +20,20 @@ QFSendEditor::QFSendEditor (QFSendProcessor& p) : juce::AudioProcessorEditor (p)
 
 QFSendEditor::~QFSendEditor() { stopTimer(); }
 
-void QFSendEditor::showProcessorName() { view.showName (processor.sendName); }
+void QFSendEditor::showProcessorName() { view.showName (processor.getSendName()); }
 
 void QFSendEditor::resized() { view.setBounds (getLocalBounds()); }
 
 void QFSendEditor::timerCallback()
 {
     // While the user types, a rename from the host must not overwrite the field.
-    if (! view.nameField.hasKeyboardFocus (true) && view.nameField.getText() != processor.sendName)
+    if (! view.nameField.hasKeyboardFocus (true) && view.nameField.getText() != processor.getSendName())
         showProcessorName();
 
-    const float level = processor.inputLevel.load();
+    const float level = processor.getInputLevel();
     view.levelDb = level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
 
-    const keybus::Slot* slot = processor.writer.currentSlot();
+    const keybus::Slot* slot = processor.currentSlot();
     view.listeners = slot != nullptr ? keybus::countListeners (*slot, keybus::nowMs()) : 0;
     view.repaint();
 }

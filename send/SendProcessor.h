@@ -37,17 +37,29 @@ public:
     /** The name as published: upper case, allowed characters only, trimmed, at most 16. */
     static juce::String cleanName (const juce::String& name);
 
+    /** The published name, and whether the user typed it (else it follows the track). */
+    const juce::String& getSendName() const noexcept { return sendName; }
+    bool isUserNamed() const noexcept { return userNamed; }
+
+    /** Peak level of the recent input blocks, decaying per block. Any thread. */
+    float getInputLevel() const noexcept { return inputLevel.load (std::memory_order_relaxed); }
+
+    /** The key bus slot this sender holds, or null. */
+    const keybus::Slot* currentSlot() const noexcept { return writer.currentSlot(); }
+
     static constexpr int kMaxNameChars = 16;
     static constexpr int kTickMs = 400;
     static constexpr float kLevelDecayPerBlock = 0.9f;
+
+private:
+    friend struct QFSendTestAccess;
+
+    void timerCallback() override;
 
     std::atomic<float> inputLevel{ 0.0f };
     keybus::Writer writer;
     juce::String sendName{ "SEND" };
     bool userNamed = false;
-
-private:
-    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QFSendProcessor)
 };

@@ -83,11 +83,7 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
     keybus::Writer writer (keybus::test::testRegion);
     writer.stageName ("KICK");
     QF8526Processor p (keybus::test::testRegion);
-    setParam (p, "key", 1.0f);
-    setParam (p, "thrA", -20.0f);
-    setParam (p, "gthrA", 0.5f);
-    p.setKeySource ("KICK");
-    p.prepareToPlay (48000.0, 512);
+    keyBySender (p, "KICK");
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -103,12 +99,7 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
             for (int i = 0; i < 512; ++i)
                 block.setSample (c, i, 0.01f * std::sin (0.05f * static_cast<float> (i)));
         p.processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                if (! std::isfinite (block.getSample (c, i)))
-                    return false;
-        const auto m = p.readMeters();
-        return std::isfinite (m.grDb[0] + m.grDb[1] + m.inDb[0] + m.outDb[1] + m.gateGain[0]);
+        return allFinite (block, p);
     };
 
     for (int n = 0; n < 20; ++n)

@@ -7,8 +7,8 @@
 
 #include <csignal>
 #include <limits>
-#include <vector>
 #include <sys/wait.h>
+#include <vector>
 
 using namespace testsupport;
 
@@ -35,10 +35,19 @@ TEST (KeySource, InvalidUtf8FromTheBusIsDroppedByteByByte)
         const char* kept;
     };
     const Case cases[]{
-        { "AB\xfe\xff" "CD", "ABCD" },
-        { "\xc3" "X\xe2\x82" "Y", "XY" },                  // cut characters
-        { "\xc0\xaf" "Z\xed\xa0\x80", "Z" },             // overlong form, surrogate
-        { "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVW" },
+        { "AB\xfe\xff"
+          "CD",
+          "ABCD" },
+        { "\xc3"
+          "X\xe2\x82"
+          "Y",
+          "XY" }, // cut characters
+        { "\xc0\xaf"
+          "Z\xed\xa0\x80",
+          "Z" }, // overlong form, surrogate
+        { "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+          "ABCDEFGHIJKLMNOPQRSTUVW" },
     };
     QF8526Processor p;
     for (const auto& c : cases)
@@ -237,11 +246,7 @@ TEST_F (KeyBusKeying, NonFiniteKeyOrProgrammeNeverLeavesTheOutputNonFinite)
     keybus::Writer writer (keybus::test::testRegion);
     writer.stageName ("BAD");
     QF8526Processor p (keybus::test::testRegion);
-    setParam (p, "key", 1.0f);
-    setParam (p, "thrA", -20.0f);
-    setParam (p, "gthrA", 0.5f);
-    p.setKeySource ("BAD");
-    p.prepareToPlay (48000.0, 512);
+    keyBySender (p, "BAD");
 
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     juce::AudioBuffer<float> block (2, 512);
@@ -256,24 +261,15 @@ TEST_F (KeyBusKeying, NonFiniteKeyOrProgrammeNeverLeavesTheOutputNonFinite)
                 block.setSample (c, i, i % 7 == 0 ? programme : 0.1f);
         p.processBlock (block, midi);
     };
-    const auto finite = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                if (! std::isfinite (block.getSample (c, i)))
-                    return false;
-        const auto m = p.readMeters();
-        return std::isfinite (m.grDb[0] + m.inDb[0] + m.outDb[0] + m.gateGain[0]);
-    };
     for (const float bad : { nan, inf, -inf, 3e38f, 1e-42f })
     {
         SCOPED_TRACE (bad);
         for (int n = 0; n < 10; ++n)
         {
             runBlock (bad, bad);
-            ASSERT_TRUE (finite()) << "block " << n;
+            ASSERT_TRUE (allFinite (block, p)) << "block " << n;
         }
         runBlock (0.1f, 0.1f);
-        ASSERT_TRUE (finite());
+        ASSERT_TRUE (allFinite (block, p));
     }
 }

@@ -47,6 +47,30 @@ inline void settle (QF8526Processor& p, int blockSize)
         run();
 }
 
+/** Keyed from a key bus sender, with compression and the gate set to work: 48 kHz, 512 blocks. */
+inline void keyBySender (QF8526Processor& p, const char* name)
+{
+    setParam (p, "key", 1.0f);
+    setParam (p, "thrA", -20.0f);
+    setParam (p, "gthrA", 0.5f);
+    p.setKeySource (name);
+    p.prepareToPlay (48000.0, 512);
+}
+
+/** Every sample of the block and every meter reading is a finite number. */
+inline bool allFinite (const juce::AudioBuffer<float>& block, const QF8526Processor& p)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            if (! std::isfinite (block.getSample (c, i)))
+                return false;
+    const auto m = p.readMeters();
+    for (int k = 0; k < 2; ++k)
+        if (! std::isfinite (m.grDb[k] + m.inDb[k] + m.outDb[k] + m.gateGain[k]))
+            return false;
+    return true;
+}
+
 /** Index of the largest absolute sample of channel c. */
 inline int peakIndex (const juce::AudioBuffer<float>& b, int c)
 {

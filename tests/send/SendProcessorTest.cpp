@@ -52,21 +52,21 @@ TEST (SendName, TrackNameIsFollowedUntilTheUserNamesTheSender)
 {
     keybus::test::ScopedRegion bus{ "sendname" };
     QFSendProcessor p (keybus::test::testRegion);
-    EXPECT_EQ (p.sendName, "SEND");
-    EXPECT_FALSE (p.userNamed);
+    EXPECT_EQ (p.getSendName(), "SEND");
+    EXPECT_FALSE (p.isUserNamed());
 
     p.updateTrackProperties (track ("Snare top"));
-    EXPECT_EQ (p.sendName, "SNARE TOP");
+    EXPECT_EQ (p.getSendName(), "SNARE TOP");
     p.updateTrackProperties (track (""));
-    EXPECT_EQ (p.sendName, "SNARE TOP");
-    EXPECT_FALSE (p.userNamed);
+    EXPECT_EQ (p.getSendName(), "SNARE TOP");
+    EXPECT_FALSE (p.isUserNamed());
 
     p.setName ("room", true);
-    EXPECT_TRUE (p.userNamed);
+    EXPECT_TRUE (p.isUserNamed());
     p.updateTrackProperties (track ("Bass"));
-    EXPECT_EQ (p.sendName, "ROOM");
+    EXPECT_EQ (p.getSendName(), "ROOM");
     p.setName ("track", false); // never clears the flag
-    EXPECT_TRUE (p.userNamed);
+    EXPECT_TRUE (p.isUserNamed());
 }
 
 TEST (SendState, RoundTripAndRestoreRules)
@@ -84,26 +84,26 @@ TEST (SendState, RoundTripAndRestoreRules)
 
     QFSendProcessor q (keybus::test::testRegion);
     restore (q, saved);
-    EXPECT_EQ (q.sendName, "VOX");
-    EXPECT_TRUE (q.userNamed);
+    EXPECT_EQ (q.getSendName(), "VOX");
+    EXPECT_TRUE (q.isUserNamed());
 
     restore (q, sendState ("user=\"0\""));
-    EXPECT_EQ (q.sendName, "SEND");
-    EXPECT_FALSE (q.userNamed);
+    EXPECT_EQ (q.getSendName(), "SEND");
+    EXPECT_FALSE (q.isUserNamed());
     q.updateTrackProperties (track ("Keys"));
-    EXPECT_EQ (q.sendName, "KEYS");
+    EXPECT_EQ (q.getSendName(), "KEYS");
 
     restore (q, sendState ("name=\"gtr\" user=\"1\""));
     q.updateTrackProperties (track ("Other"));
-    EXPECT_EQ (q.sendName, "GTR");
+    EXPECT_EQ (q.getSendName(), "GTR");
 
     juce::MemoryBlock garbage ("not a state blob at all", 23);
     restore (q, garbage);
     juce::MemoryBlock tooShort = sendState ("name=\"x\"");
     tooShort.setSize (8);
     restore (q, tooShort);
-    EXPECT_EQ (q.sendName, "GTR");
-    EXPECT_TRUE (q.userNamed);
+    EXPECT_EQ (q.getSendName(), "GTR");
+    EXPECT_TRUE (q.isUserNamed());
 }
 
 TEST (SendAudio, LayoutsAcceptedAndRefused)
@@ -146,7 +146,7 @@ TEST (SendAudio, PassesThroughAndPublishesAMonoTrackIntoBothRings)
 
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (block.getSample (0, i), original.getSample (0, i));
-    const keybus::Slot* slot = p.writer.currentSlot();
+    const keybus::Slot* slot = p.currentSlot();
     ASSERT_NE (slot, nullptr);
     char name[keybus::kNameBytes];
     keybus::readName (*slot, name);
@@ -157,7 +157,7 @@ TEST (SendAudio, PassesThroughAndPublishesAMonoTrackIntoBothRings)
         ASSERT_EQ (slot->ring[0][i], original.getSample (0, i));
         ASSERT_EQ (slot->ring[1][i], original.getSample (0, i));
     }
-    EXPECT_FLOAT_EQ (p.inputLevel.load(), original.getMagnitude (0, 0, 256));
+    EXPECT_FLOAT_EQ (p.getInputLevel(), original.getMagnitude (0, 0, 256));
 }
 
 TEST (SendAudio, InputLevelDecaysByATenthPerSilentBlock)
@@ -169,11 +169,11 @@ TEST (SendAudio, InputLevelDecaysByATenthPerSilentBlock)
     block.clear();
     block.setSample (1, 10, -0.8f);
     p.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (p.inputLevel.load(), 0.8f);
+    EXPECT_FLOAT_EQ (p.getInputLevel(), 0.8f);
     block.clear();
     p.processBlock (block, midi);
     p.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (p.inputLevel.load(), 0.8f * 0.9f * 0.9f);
+    EXPECT_FLOAT_EQ (p.getInputLevel(), 0.8f * 0.9f * 0.9f);
 }
 
 TEST (SendAudio, TheTimerKeepsTheSlotAliveAndDestructionFreesIt)
@@ -186,7 +186,7 @@ TEST (SendAudio, TheTimerKeepsTheSlotAliveAndDestructionFreesIt)
         block.clear();
         juce::MidiBuffer midi;
         p.processBlock (block, midi);
-        slot = p.writer.currentSlot();
+        slot = p.currentSlot();
         ASSERT_NE (slot, nullptr);
         EXPECT_EQ (slot->state, keybus::kLive);
 
@@ -215,6 +215,6 @@ TEST (SendAudio, SteadyStateBlocksAllocateNothing)
         p.processBlock (block, midi);
     EXPECT_EQ (allocations.count(), 0);
     char name[keybus::kNameBytes];
-    keybus::readName (*p.writer.currentSlot(), name);
+    keybus::readName (*p.currentSlot(), name);
     EXPECT_STREQ (name, "RENAMED");
 }

@@ -2,6 +2,7 @@
 #include "keybus/Reader.h"
 #include "keybus/TestRegion.h"
 #include "send/SendEditor.h"
+#include "support/SendAccess.h"
 #include "ui/Led.h"
 #include "ui/Palette.h"
 #include "ui/WidgetFixture.h"
@@ -46,7 +47,7 @@ TEST_F (SendWindowTest, MeterLightsAtTheirThresholds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.linear);
-        processor.inputLevel = c.linear;
+        QFSendTestAccess::setInputLevel (processor, c.linear);
         editor.timerCallback();
         const auto image = paintView();
         for (int i = 0; i < 8; ++i)
@@ -55,7 +56,7 @@ TEST_F (SendWindowTest, MeterLightsAtTheirThresholds)
             EXPECT_TRUE (near (light (image, i), i < c.lit ? colour : ui::unlitShade (colour))) << i;
         }
     }
-    processor.inputLevel = 1.0f;
+    QFSendTestAccess::setInputLevel (processor, 1.0f);
     editor.timerCallback();
     savePng (paintView(), "send-window");
 }
@@ -64,11 +65,11 @@ TEST_F (SendWindowTest, TypingRenamesAtOnceAndTheSeventeenthCharacterIsRefused)
 {
     editor.view.nameField.setText ({}, false);
     type ("kick in");
-    EXPECT_EQ (processor.sendName, "KICK IN");
-    EXPECT_TRUE (processor.userNamed);
+    EXPECT_EQ (processor.getSendName(), "KICK IN");
+    EXPECT_TRUE (processor.isUserNamed());
     type ("side mic 2 xyz!!");
     EXPECT_EQ (editor.view.nameField.getText().length(), 16);
-    EXPECT_EQ (processor.sendName, "KICK INSIDE MIC");
+    EXPECT_EQ (processor.getSendName(), "KICK INSIDE MIC");
 
     editor.view.nameField.onReturnKey();
     EXPECT_EQ (editor.view.nameField.getText(), "KICK INSIDE MIC");
@@ -167,7 +168,7 @@ TEST_F (SendWindowTest, TheLongestNameShowsWholeAndUnscrolled)
         const auto font = editor.view.nameField.getFont();
         const float room =
             static_cast<float> (editor.view.nameField.getWidth() - 2 * editor.view.nameField.getLeftIndent());
-        EXPECT_LE (font.getStringWidthFloat (processor.sendName), room);
+        EXPECT_LE (font.getStringWidthFloat (processor.getSendName()), room);
         EXPECT_EQ (font.getHeight() == ui::SendView::kNameFontSize, std::string (name) == "KICK");
         // The first letter shows at the field's left indent: nothing scrolled out of view.
         const auto image = paintView();

@@ -54,8 +54,9 @@ std::vector<Blob> hostileBlobs (const juce::MemoryBlock& valid, const std::strin
 {
     std::vector<Blob> blobs;
     const std::string text = textOf (valid);
-    const auto add = [&] (std::string what, juce::MemoryBlock data, bool refused = true)
-    { blobs.push_back ({ std::move (what), std::move (data), refused }); };
+    const auto add = [&] (std::string what, juce::MemoryBlock data, bool refused = true) {
+        blobs.push_back ({ std::move (what), std::move (data), refused });
+    };
 
     for (size_t cut = 0; cut < text.size(); cut += 3)
     {
@@ -64,9 +65,9 @@ std::vector<Blob> hostileBlobs (const juce::MemoryBlock& valid, const std::strin
         add ("cut and re-declared at " + std::to_string (cut), blobOf (text.substr (0, cut)));
     }
     const std::string open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " ";
-    for (const char* tail : { "a=\"\xc3", "a=\"\xe2\x82", "a=\"\xf0\x9f\x98", "a=\"&#x4", "a=\"&#x41", "a=\"&#", "a=\"&amp",
-                              "a=\"&#12345678901;\"/>", "a=\"\xfe\xff\"/>", "a=\"\xc0\xaf\"/>", "a=\"\xed\xa0\x80\"/>",
-                              "a=\"x\"/>\xc3" })
+    for (const char* tail :
+         { "a=\"\xc3", "a=\"\xe2\x82", "a=\"\xf0\x9f\x98", "a=\"&#x4", "a=\"&#x41", "a=\"&#", "a=\"&amp",
+           "a=\"&#12345678901;\"/>", "a=\"\xfe\xff\"/>", "a=\"\xc0\xaf\"/>", "a=\"\xed\xa0\x80\"/>", "a=\"x\"/>\xc3" })
         add ("ends badly: " + juce::String (juce::CharPointer_UTF8 (tail)).toStdString(), blobOf (open + tail));
     for (const int depth : { 9, 10000, 20000 })
         add ("nested " + std::to_string (depth), blobOf (nested (tag, depth)));
@@ -113,6 +114,20 @@ void restore (juce::AudioProcessor& p, const juce::MemoryBlock& blob)
 {
     p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 }
+
+/** Restores the good state, then the blob, and returns what the processor saves afterwards; a
+    blob that must be refused has changed nothing. */
+juce::MemoryBlock applyOver (juce::AudioProcessor& p, const juce::MemoryBlock& good, const Blob& blob)
+{
+    restore (p, good);
+    restore (p, blob.data);
+    auto after = saved (p);
+    if (blob.mustBeRefused)
+    {
+        EXPECT_EQ (after, good);
+    }
+    return after;
+}
 } // namespace
 
 TEST (StateFuzz, TheCompressorRefusesDamageAndKeepsEverythingInRange)
@@ -129,13 +144,8 @@ TEST (StateFuzz, TheCompressorRefusesDamageAndKeepsEverythingInRange)
     for (const auto& blob : hostileBlobs (good, "QF8526"))
     {
         SCOPED_TRACE (blob.what);
-        restore (p, good);
-        restore (p, blob.data);
-        const auto after = saved (p);
-        if (blob.mustBeRefused)
-        {
-            ASSERT_EQ (after, good);
-        }
+        const auto after = applyOver (p, good, blob);
+        ASSERT_FALSE (::testing::Test::HasFailure());
 
         for (auto* param : p.getParameters())
         {
@@ -167,15 +177,10 @@ TEST (StateFuzz, TheSenderRefusesDamageAndKeepsItsName)
     for (const auto& blob : hostileBlobs (good, "QFSEND"))
     {
         SCOPED_TRACE (blob.what);
-        restore (p, good);
-        restore (p, blob.data);
-        const auto after = saved (p);
-        if (blob.mustBeRefused)
-        {
-            ASSERT_EQ (after, good);
-        }
-        ASSERT_LE (p.sendName.length(), QFSendProcessor::kMaxNameChars);
-        ASSERT_TRUE (validUtf8 (p.sendName));
+        const auto after = applyOver (p, good, blob);
+        ASSERT_FALSE (::testing::Test::HasFailure());
+        ASSERT_LE (p.getSendName().length(), QFSendProcessor::kMaxNameChars);
+        ASSERT_TRUE (validUtf8 (p.getSendName()));
     }
 }
 
