@@ -40,7 +40,12 @@ Slot* Writer::ensureSlot() noexcept
 {
     if (Slot* held = slot.load (std::memory_order_acquire))
         if (atom (held->ownerId).load (std::memory_order_acquire) == id)
+        {
+            // Still ours; a state damaged by someone else would hide it from every reader.
+            if (atom (held->state).load (std::memory_order_relaxed) != kLive)
+                atom (held->state).store (kLive, std::memory_order_release);
             return held;
+        }
 
     slot.store (nullptr, std::memory_order_release);
     Region* region = regionFn();

@@ -178,3 +178,16 @@ TEST_F (WriterTest, TheTickStampsOnlyAnOwnedSlotAndRepairsADamagedName)
     EXPECT_EQ (s->heartbeatMs, 5);
     EXPECT_EQ (w.currentSlot(), nullptr);
 }
+
+TEST_F (WriterTest, AHeldSlotWhoseStateWasDamagedIsLiveAgainAtTheNextBlock)
+{
+    Writer w (test::testRegion);
+    Slot* s = w.ensureSlot();
+    ASSERT_NE (s, nullptr);
+    for (const int32_t damaged : { int32_t{ kFree }, int32_t{ kClaiming }, int32_t{ 77 } })
+    {
+        s->state = damaged;
+        EXPECT_EQ (w.ensureSlot(), s);
+        EXPECT_EQ (s->state, kLive);
+    }
+}

@@ -19,3 +19,7 @@ kill -9 $pid
 [ "$before" = "$after" ]
 missing=$("$inspector" /qf8526.test.none.$$ || true)
 echo "$missing" | grep -q "no key bus"
+"$inspector" --help | grep -q "^Usage: qf-keybus"
+set +e; "$inspector" --bogus >/dev/null 2>&1; status=$?; set -e
+[ "$status" -eq 2 ]
+[ ! -e /dev/shm/qf8526.test.none.$$ ] # looking never creates a key bus
