@@ -28,7 +28,7 @@ QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFact
     keyBus();
 }
 
-QF8526Processor::~QF8526Processor() = default;
+QF8526Processor::~QF8526Processor() { cancelPendingUpdate(); }
 
 juce::AudioProcessorValueTreeState::ParameterLayout QF8526Processor::createLayout() { return pid::createLayout(); }
 

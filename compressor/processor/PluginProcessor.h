@@ -11,7 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class QF8526Processor : public juce::AudioProcessor
+class QF8526Processor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     /** Makes the window; the plug-in entry supplies it, so that the processor needs no GUI code. */
@@ -42,7 +42,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     /** Chooses the key bus sender by name (cut to 23 characters); empty selects the side-chain bus.
-        Message thread. */
+        Reports the latency it brings at once. Message thread. */
     void setKeySource (const juce::String& name);
     const juce::String& getKeySource() const noexcept { return keySource; }
 
@@ -91,6 +91,8 @@ private:
     static void guardProgramme (juce::AudioBuffer<float>& chunk, int channels) noexcept;
     int currentLatency() const noexcept;
     void reportLatency();
+    bool chooseKeySource (const juce::String& name);
+    void handleAsyncUpdate() override;
     juce::ValueTree knownParameters (const juce::XmlElement& xml) const;
 
     juce::AudioProcessorValueTreeState apvts;

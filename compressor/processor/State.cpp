@@ -30,7 +30,8 @@ void QF8526Processor::setStateInformation (const void* data, int sizeInBytes)
 
     if (const auto scale = state::finiteAttribute (*xml, kUiScale.toString()))
         uiScale.store (juce::jlimit (kMinUiScale, kMaxUiScale, static_cast<float> (*scale)));
-    setKeySource (xml->getStringAttribute (kKeySource));
+    if (chooseKeySource (xml->getStringAttribute (kKeySource)))
+        triggerAsyncUpdate();
     setKeyDelayMs (static_cast<float> (state::finiteAttribute (*xml, kKeyDelayMs.toString()).value_or (0.0)));
     apvts.replaceState (knownParameters (*xml));
 }

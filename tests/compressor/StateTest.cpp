@@ -105,3 +105,36 @@ TEST (State, SavingAfterRestoringReproducesTheRestoredValues)
     EXPECT_NEAR (restored.readParams().ch[1].thresholdDbu, -17.5, 1e-5);
     EXPECT_FALSE (restored.readParams().link);
 }
+
+TEST (State, ARestoredKeySourceReportsItsLatencyAfterTheRestoreReturns)
+{
+    // Hosts restore state from inside their own calls; a latency change reported from there can
+    // make a host restart the plug-in while it holds its locks.
+    struct LatencyWatch : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.latencyChanged ? 1 : 0;
+        }
+    };
+    QF8526Processor source;
+    source.setKeySource ("KICK");
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    QF8526Processor p;
+    p.prepareToPlay (48000.0, 512);
+    const int unkeyed = p.getLatencySamples();
+    LatencyWatch watch;
+    p.addListener (&watch);
+    p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (watch.changes, 0);
+    EXPECT_EQ (p.getLatencySamples(), unkeyed);
+
+    dispatchPendingMessages();
+    EXPECT_EQ (watch.changes, 1);
+    EXPECT_EQ (p.getLatencySamples(), unkeyed + QF8526TestAccess::keyBusDelay (p));
+    p.removeListener (&watch);
+}
