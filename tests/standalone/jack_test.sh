@@ -11,8 +11,13 @@ done
 work=$(mktemp -d)
 export HOME=$work/home JACK_DEFAULT_SERVER=qf8526-test-$$ JACK_NO_AUDIO_RESERVATION=1
 pids=()
+program_group=""
 cleanup() {
     # The program and the clients first, the server last, each waited for.
+    if [ -n "$program_group" ]; then
+        kill -TERM -- "-$program_group" 2>/dev/null || true
+        wait "$program_group" 2>/dev/null || true
+    fi
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[$i]}" 2>/dev/null || true
         wait "${pids[$i]}" 2>/dev/null || true
@@ -45,8 +50,9 @@ cat >"$HOME/.config/QF.settings" <<'XML'
 </PROPERTIES>
 XML
 
-xvfb-run -a "$program" >"$work/program.log" 2>&1 &
-pids+=($!)
+# In a session of its own, so that the program and its virtual display end together.
+setsid xvfb-run -a "$program" >"$work/program.log" 2>&1 &
+program_group=$!
 for _ in $(seq 100); do
     jack_lsp 2>/dev/null | grep -q '^QF.8526:' && break
     sleep 0.1
