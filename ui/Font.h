@@ -4,6 +4,10 @@
 
 namespace ui
 {
+/** The smallest text of the compressor window, in canvas units: 7 px on screen at its default
+    zoom of 0.85. */
+constexpr float kSmallText = 8.25f;
+
 /** Every text of both windows: the interface typeface at the framework height size, bold or
     plain, letter-spaced by 6 % of the height. */
 juce::Font font (float size, bool bold);

@@ -12,6 +12,8 @@ constexpr float kEndAngle = 2.75f * juce::MathConstants<float>::pi;
 constexpr float kCentreDrop = 28.0f;  // caption height above the body
 constexpr float kLargeRadius = 20.0f; // above this, the large text and pointer sizes
 constexpr int kGripLines = 36;
+constexpr float kTickFrom = 2.0f, kTickTo = 5.0f; // scale ticks, outside the body's edge
+constexpr float kTextGap = 2.0f;                  // between a tick's end and its text
 
 const juce::Colour kShadow = juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x8c));
 const juce::Colour kBodyTop{ 0xff3b3d41 }, kBodyBottom{ 0xff0e0f10 };
@@ -24,6 +26,16 @@ const juce::Colour kPointer{ 0xfff4f1ea };
 float sweepAngle (float proportion)
 {
     return proportion * 1.5f * juce::MathConstants<float>::pi - 0.75f * juce::MathConstants<float>::pi;
+}
+
+/** Where the glyphs of a text fall, relative to the start of its baseline. */
+juce::Rectangle<float> inkBounds (const juce::Font& f, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (f, text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds();
 }
 
 juce::Point<float> along (juce::Point<float> centre, float angle, float distance)
@@ -84,18 +96,23 @@ void Knob::paint (juce::Graphics& g)
     g.drawText (hovered ? getTextFromValue (getValue()) : label, juce::Rectangle<float> (0.0f, 0.0f, w, 13.0f),
                 juce::Justification::centred, true);
 
-    g.setFont (font (large ? 7.5f : 7.0f, false));
+    const auto markFont = font (kSmallText, false);
     for (const auto& mark : marks)
     {
         const float theta = sweepAngle (mark.pos);
         g.setColour (pal::dim.brighter (0.3f));
-        g.drawLine ({ along (c, theta, r + 3.0f), along (c, theta, r + 6.5f) }, 1.0f);
+        g.drawLine ({ along (c, theta, r + kTickFrom), along (c, theta, r + kTickTo) }, 1.0f);
         if (mark.text.isNotEmpty())
         {
-            const auto p = along (c, theta, r + 11.5f) + juce::Point<float> (0.0f, 0.5f);
+            // The text's ink keeps the same gap to its tick in every direction, however wide it is.
+            const auto ink = inkBounds (markFont, mark.text);
+            const float reach = std::abs (std::sin (theta)) * ink.getWidth() / 2.0f
+                              + std::abs (std::cos (theta)) * ink.getHeight() / 2.0f;
+            const auto centre = along (c, theta, r + kTickTo + kTextGap + reach);
             g.setColour (pal::dim.brighter (0.5f));
-            g.drawText (mark.text, juce::Rectangle<float> (p.x - 15.0f, p.y - 4.5f, 30.0f, 9.0f),
-                        juce::Justification::centred, true);
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (markFont, mark.text, centre.x - ink.getCentreX(), centre.y - ink.getCentreY());
+            glyphs.draw (g);
         }
     }
 

@@ -13,7 +13,8 @@ constexpr float kPresetsMs[]{ 0, 1, 2, 3, 5, 7, 10, 15, 20, 30, 50, 75, 100, 114
 constexpr float kStepMargin = 0.05f, kWheelStep = 1.0f, kFineWheelStep = 0.1f;
 constexpr int kSidechainTop = 26, kSidechainBottom = 48, kListTop = 52, kRowPitch = 22, kRowHeight = 20;
 constexpr int kDelayRightPart = 46;
-constexpr float kNameSize = 9.0f, kSmallestNameSize = 7.0f, kSenderNameWidth = 68.0f;
+constexpr float kNameSize = 9.0f, kSmallestNameSize = kSmallText, kSenderNameWidth = 90.0f;
+constexpr float kActivityDotX = 120.0f, kSubWidth = 90.0f, kMargin = 12.0f;
 constexpr int kFixedHeight = 122; // title, side-chain row, delay row and help around the list
 constexpr int kDragThreshold = 3; // pixels a press may move and still be a click
 const juce::Colour kHover = juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x0f));
@@ -198,15 +199,16 @@ void SourceMenu::drawRow (juce::Graphics& g, float y, const juce::String& name, 
     g.setFont (index >= 0 ? fittedFont (name, nameWidth, kNameSize, kSmallestNameSize, true) : font (kNameSize, true));
     g.setColour (selected ? pal::text : pal::text.withAlpha (static_cast<juce::uint8> (0xcc)));
     g.drawText (name, juce::Rectangle<float> (26.0f, y, nameWidth, 20.0f), juce::Justification::centredLeft, true);
-    g.setFont (font (7.0f, false));
+    g.setFont (font (kSmallText, false));
     g.setColour (pal::dim.brighter (0.3f));
-    g.drawText (sub, juce::Rectangle<float> (110.0f, y, 74.0f, 20.0f), juce::Justification::centredRight, true);
+    g.drawText (sub, juce::Rectangle<float> (w - kMargin - kSubWidth, y, kSubWidth, 20.0f),
+                juce::Justification::centredRight, true);
 
     if (index >= 0)
     {
         const float activity = juce::jlimit (0.0f, 1.0f, level);
         g.setColour (pal::mint.withAlpha (0.15f + 0.85f * activity));
-        g.fillEllipse (98.0f, y + 8.0f, 4.0f, 4.0f);
+        g.fillEllipse (kActivityDotX, y + 8.0f, 4.0f, 4.0f);
     }
 }
 
@@ -220,7 +222,7 @@ void SourceMenu::paint (juce::Graphics& g)
     g.setColour (pal::lav.withAlpha (static_cast<juce::uint8> (0x59)));
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 7.0f, 1.0f);
 
-    g.setFont (font (7.5f, true));
+    g.setFont (font (kSmallText, true));
     g.setColour (pal::dim.brighter (0.4f));
     g.drawText ("KEY SOURCE", juce::Rectangle<float> (12.0f, 8.0f, 150.0f, 12.0f), juce::Justification::centredLeft,
                 true);
@@ -233,7 +235,7 @@ void SourceMenu::paint (juce::Graphics& g)
     float y = static_cast<float> (kListTop);
     if (sources.isEmpty())
     {
-        g.setFont (font (8.0f, false));
+        g.setFont (font (kSmallText, false));
         g.setColour (pal::dim);
         g.drawText ("no QF.SEND found", juce::Rectangle<float> (12.0f, 52.0f, 170.0f, 18.0f),
                     juce::Justification::centredLeft, true);
@@ -271,19 +273,20 @@ void SourceMenu::paint (juce::Graphics& g)
         g.setColour (kHover);
         g.fillRoundedRectangle (6.0f, rowY, w - 12.0f, 20.0f, 4.0f);
     }
-    g.setFont (font (8.0f, true));
+    g.setFont (font (kSmallText, true));
     g.setColour (pal::text.withAlpha (static_cast<juce::uint8> (0xcc)));
     g.drawText ("KEY DELAY", juce::Rectangle<float> (14.0f, rowY, 90.0f, 20.0f), juce::Justification::centredLeft,
                 true);
     g.setColour (delayMs > 0.0f ? pal::lav : pal::dim.brighter (0.4f));
     g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xb9  ")) + delayText (delayMs)
                     + juce::String (juce::CharPointer_UTF8 ("  \xe2\x80\xba")),
-                juce::Rectangle<float> (96.0f, rowY, 88.0f, 20.0f), juce::Justification::centredRight, true);
+                juce::Rectangle<float> (96.0f, rowY, w - kMargin - 96.0f, 20.0f), juce::Justification::centredRight, true);
 
-    g.setFont (font (7.0f, false));
+    g.setFont (font (kSmallText, false));
     g.setColour (pal::dim.brighter (0.2f));
     g.drawFittedText ("QF.SEND first on the source track (kick ...).\nLatency plug-ins before QF.8526 on this track:\n"
                       "KEY DELAY = their latency.",
-                      juce::Rectangle<int> (12, delayRowY + 24, 176, 34), juce::Justification::centredLeft, 3);
+                      juce::Rectangle<int> (12, delayRowY + 24, getWidth() - 24, 34), juce::Justification::centredLeft, 3,
+                      1.0f);
 }
 } // namespace ui

@@ -45,7 +45,7 @@ public:
     int getListScroll() const noexcept { return listScroll; }
     int maxListScroll() const noexcept;
 
-    static constexpr int kWidth = 196;
+    static constexpr int kWidth = 214;
     static constexpr int kDelayRow = -10, kSidechainRow = -1, kNoRow = -3, kOutside = -2;
     static constexpr float kMaxDelayMs = 250.0f;
 

@@ -46,7 +46,7 @@ void QF8526Editor::Panel::paint (juce::Graphics& g)
     g.setColour (col::amber);
     g.fillRect (juce::Rectangle<float> (51.0f, 62.0f, 22.0f, 2.0f));
 
-    const auto caption = ui::font (7.5f, true);
+    const auto caption = ui::font (ui::kSmallText, true);
     ui::drawLabel (g, "DUAL CHANNEL", col::dim.brighter (0.4f), caption, { 50.0f, 104.0f, 150.0f, 10.0f },
                    juce::Justification::centredLeft);
     ui::drawLabel (g, "COMPRESSOR / LIMITER / GATE", col::dim.brighter (0.4f), caption,
@@ -56,7 +56,7 @@ void QF8526Editor::Panel::paint (juce::Graphics& g)
     for (const float x : { 190.0f, 796.0f, 880.0f })
         g.fillRect (juce::Rectangle<float> (x, 14.0f, 1.0f, 200.0f));
 
-    const auto centre = ui::font (8.0f, true);
+    const auto centre = ui::font (ui::kSmallText, true);
     ui::drawLabel (g, "STEREO LINK", col::dim.brighter (0.3f), centre, { 796.0f, 44.0f, 88.0f, 10.0f });
     ui::drawLabel (g, "SIDECHAIN", col::dim.brighter (0.3f), centre, { 796.0f, 114.0f, 88.0f, 10.0f });
 }

@@ -75,7 +75,7 @@ void QF8526Editor::Pill::paint (juce::Graphics& g)
     g.setColour (col::amber.withAlpha (static_cast<juce::uint8> (hover ? 0xb2 : 0x59)));
     g.drawRoundedRectangle (r, corner, 1.0f);
     // "← NAME  ▾": a long name gives way with an ellipsis, the arrow and the "▾" always show.
-    const auto f = ui::font (7.5f, true);
+    const auto f = ui::font (ui::kSmallText, true);
     const juce::String arrow (juce::CharPointer_UTF8 ("\xe2\x86\x90 ")),
         mark (juce::CharPointer_UTF8 ("  \xe2\x96\xbe"));
     const float room = r.getWidth() - corner - f.getStringWidthFloat (arrow + mark);

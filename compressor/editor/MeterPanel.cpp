@@ -55,9 +55,9 @@ void MeterPanel::paintKeyStatus (juce::Graphics& g) const
         return;
     if (values.keyPresent)
         ui::drawLabel (g, "KEY SIGNAL OK", col::green.withAlpha (static_cast<juce::uint8> (0xd9)),
-                       ui::font (7.0f, true), { 796.0f, 194.0f, 88.0f, 10.0f });
+                       ui::font (ui::kSmallText, true), { 796.0f, 194.0f, 88.0f, 10.0f });
     else
-        ui::drawLabel (g, "NO KEY SIGNAL", col::red.withAlpha (static_cast<juce::uint8> (0xe6)), ui::font (7.0f, true),
+        ui::drawLabel (g, "NO KEY SIGNAL", col::red.withAlpha (static_cast<juce::uint8> (0xe6)), ui::font (ui::kSmallText, true),
                        { 796.0f, 194.0f, 88.0f, 10.0f });
 }
 
@@ -70,20 +70,20 @@ void MeterPanel::paintChannel (juce::Graphics& g, int k) const
     ui::drawLabel (g, k == 0 ? "A" : "B", faded (col::text), ui::font (22.0f, true),
                    { b + 436.0f, 138.0f, 76.0f, 30.0f });
     const juce::String role = k == 0 ? "CHANNEL / MASTER" : values.linked ? "FOLLOWS A" : "CHANNEL";
-    ui::drawLabel (g, role, faded (col::dim), ui::font (7.0f, true), { b + 424.0f, 168.0f, 100.0f, 10.0f });
+    ui::drawLabel (g, role, faded (col::dim), ui::font (ui::kSmallText, true), { b + 418.0f, 168.0f, 100.0f, 10.0f });
 
     g.setColour (faded (col::line));
     g.drawRoundedRectangle (b + 514.0f, 6.0f, 80.0f, 216.0f, 4.0f, 1.0f);
-    ui::drawLabel (g, "GATE", faded (col::dim.brighter (0.3f)), ui::font (8.0f, true),
+    ui::drawLabel (g, "GATE", faded (col::dim.brighter (0.3f)), ui::font (ui::kSmallText, true),
                    { b + 514.0f, 8.0f, 80.0f, 10.0f });
 
-    const auto caption = ui::font (7.5f, true);
+    const auto caption = ui::font (ui::kSmallText, true);
     ui::drawLabel (g, "GAIN REDUCTION  dB", faded (col::dim.brighter (0.3f)), caption,
                    { b + 14.0f, 118.0f, 200.0f, 10.0f }, juce::Justification::centredLeft);
     ui::drawLabel (g, values.showOutput[k] ? "OUTPUT  dB" : "INPUT  dB", faded (col::dim.brighter (0.3f)), caption,
                    { b + 14.0f, 160.0f, 200.0f, 10.0f }, juce::Justification::centredLeft);
 
-    const auto scale = ui::font (6.8f, false);
+    const auto scale = ui::font (ui::kSmallText, false);
     for (int i = 0; i < 12; ++i)
     {
         const float x = b + 14.0f + 27.0f * static_cast<float> (i);
@@ -98,7 +98,7 @@ void MeterPanel::paintChannel (juce::Graphics& g, int k) const
     const float gate = values.gate[k];
     ui::drawLed (g, { b + 531.0f, 191.5f, 10.0f, 5.0f }, col::green, gate > 0.98f ? a : 0.0f);
     ui::drawLed (g, { b + 567.0f, 191.5f, 10.0f, 5.0f }, col::red, a * (1.0f - gate));
-    const auto small = ui::font (7.0f, true);
-    ui::drawLabel (g, "OPEN", faded (col::dim.brighter (0.4f)), small, { b + 520.0f, 201.0f, 32.0f, 9.0f });
-    ui::drawLabel (g, "CLOSED", faded (col::dim.brighter (0.4f)), small, { b + 556.0f, 201.0f, 32.0f, 9.0f });
+    const auto small = ui::font (ui::kSmallText, true);
+    ui::drawLabel (g, "OPEN", faded (col::dim.brighter (0.4f)), small, { b + 516.0f, 201.0f, 40.0f, 9.0f });
+    ui::drawLabel (g, "CLOSED", faded (col::dim.brighter (0.4f)), small, { b + 552.0f, 201.0f, 40.0f, 9.0f });
 }

@@ -8,7 +8,7 @@ namespace
 using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-constexpr float kLargeKnob = 22.0f, kSmallKnob = 16.0f;
+constexpr float kLargeKnob = 21.0f, kSmallKnob = 16.0f;
 
 struct KnobSpec
 {

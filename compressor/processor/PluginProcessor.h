@@ -50,8 +50,9 @@ public:
     void setKeyDelayMs (float ms) noexcept;
     float getKeyDelayMs() const noexcept { return keyDelayMs.load(); }
 
-    /** Window zoom, stored with the state; a restored zoom is held within these limits. */
-    static constexpr float kMinUiScale = 0.6f, kMaxUiScale = 2.0f;
+    /** Window zoom, stored with the state; a restored zoom is held within these limits. Below
+        0.75 the window's smallest text would fall under 6 px. */
+    static constexpr float kMinUiScale = 0.75f, kMaxUiScale = 2.0f;
     /** Message thread. */
     void setUiScale (float scale) noexcept { uiScale.store (scale); }
     float getUiScale() const noexcept { return uiScale.load(); }

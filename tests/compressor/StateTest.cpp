@@ -57,7 +57,7 @@ TEST (State, RestoreFromATableOfBlobs)
           stateBlob (stateXml ("uiScale=\"nan\" keyDelayMs=\"inf\"", param ("thrA", "nan") + param ("outA", "inf"))),
           true, 0.5f, 0.0f, "" },
         { "huge zoom", stateBlob (stateXml ("uiScale=\"1e300\"")), true, 2.0f, 0.0f, "" },
-        { "vanishing zoom", stateBlob (stateXml ("uiScale=\"-1e300\"")), true, 0.6f, 0.0f, "" },
+        { "vanishing zoom", stateBlob (stateXml ("uiScale=\"-1e300\"")), true, QF8526Processor::kMinUiScale, 0.0f, "" },
         { "truncated", truncated, false, 0.5f, 7.0f, "SNARE" },
         { "wrong magic", wrongMagic, false, 0.5f, 7.0f, "SNARE" },
         { "8 bytes", eightBytes, false, 0.5f, 7.0f, "SNARE" },

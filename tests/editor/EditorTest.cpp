@@ -5,6 +5,7 @@
 #include "keybus/Writer.h"
 #include "support/ProcessorAccess.h"
 #include "support/TestHelpers.h"
+#include "support/TextRecorder.h"
 #include "ui/Font.h"
 #include "ui/Led.h"
 #include "ui/WidgetFixture.h"
@@ -58,7 +59,7 @@ TEST_F (EditorTest, OpensAtTheStoredZoomWithinItsLimits)
         float stored;
         int width, height;
     };
-    const Case cases[]{ { 0.3f, 918, 137 }, { 0.85f, 1301, 194 }, { 5.0f, 3060, 456 } };
+    const Case cases[]{ { 0.3f, 1148, 171 }, { 0.85f, 1301, 194 }, { 5.0f, 3060, 456 } };
     for (const auto& c : cases)
     {
         processor.setUiScale (c.stored);
@@ -281,7 +282,7 @@ TEST_F (EditorTest, TheMenuListsLiveSendersInSlotOrderSizedAndPlaced)
     open();
     editor->setVisible (true);
     editor->openSourceMenu();
-    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (742, 56, 196, 144));
+    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (733, 56, 214, 144));
     EXPECT_TRUE (editor->menu.sources.isEmpty());
 
     std::vector<std::unique_ptr<keybus::Writer>> senders;
@@ -305,11 +306,11 @@ TEST_F (EditorTest, TheMenuListsLiveSendersInSlotOrderSizedAndPlaced)
     EXPECT_FLOAT_EQ (rows[0].level, 0.0f);
     EXPECT_NEAR (rows[1].level, 0.15f, 1e-6);
     EXPECT_FLOAT_EQ (rows[2].level, 1.0f);
-    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (742, 6, 196, 210));
+    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (733, 6, 214, 210));
 
     senders.pop_back();
     editor->openSourceMenu();
-    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (742, 12, 196, 188));
+    EXPECT_EQ (editor->menu.getBounds(), juce::Rectangle<int> (733, 12, 214, 188));
     savePng (juce::Image (editor->createComponentSnapshot (editor->getLocalBounds())), "editor-with-menu");
 
     processor.setKeyDelayMs (3.0f);
@@ -366,7 +367,7 @@ TEST_F (EditorTest, SixteenSendersAndLongNamesFitTheWindow)
     // The pill keeps its arrow and its "▾" with a long name.
     processor.setKeySource ("KICKDRUMOVERHEADMICS");
     editor->timerCallback();
-    const auto font = ui::font (7.5f, true);
+    const auto font = ui::font (ui::kSmallText, true);
     const float corner = (static_cast<float> (editor->pill.getHeight()) - 1.0f) * 0.5f;
     const juce::String arrow (juce::CharPointer_UTF8 ("\xe2\x86\x90 ")),
         mark (juce::CharPointer_UTF8 ("  \xe2\x96\xbe"));
@@ -375,4 +376,28 @@ TEST_F (EditorTest, SixteenSendersAndLongNamesFitTheWindow)
     EXPECT_LE (font.getStringWidthFloat (arrow + ui::fitWithEllipsis (font, editor->pill.text, room) + mark),
                static_cast<float> (editor->pill.getWidth()) - corner);
     savePng (paintToImage (editor->pill), "pill-long-name");
+}
+
+TEST_F (EditorTest, AtTheDefaultZoomEveryTextIsLegibleAndNoTwoLabelsTouch)
+{
+    open();
+    ASSERT_EQ (editor->getWidth(), 1301);
+    constexpr float kLegible = 7.0f;
+    processor.setKeySource ("KICK");
+    editor->timerCallback();
+    for (const auto& fault : legibilityFaults (paintedText (*editor), kLegible))
+        ADD_FAILURE() << "window: " << fault;
+    savePng (paintToImage (*editor), "editor-default-zoom");
+
+    std::vector<std::unique_ptr<keybus::Writer>> senders;
+    for (const char* name : { "KICK", "OVERHEADMICS", "BASS DI" })
+    {
+        senders.push_back (std::make_unique<keybus::Writer> (keybus::test::testRegion));
+        senders.back()->stageName (name);
+        ASSERT_NE (senders.back()->ensureSlot(), nullptr);
+    }
+    editor->openSourceMenu();
+    const float scale = processor.getUiScale();
+    for (const auto& fault : legibilityFaults (paintedText (editor->menu, scale), kLegible))
+        ADD_FAILURE() << "source menu: " << fault;
 }

@@ -8,6 +8,7 @@
 #include "ui/WidgetFixture.h"
 
 #include "support/TestHelpers.h"
+#include "support/TextRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -175,4 +176,15 @@ TEST_F (SendWindowTest, TheLongestNameShowsWholeAndUnscrolled)
         EXPECT_GT (brightestIn (image, { 158, 44, 8, 20 }).getBrightness(), 0.6f);
     }
     savePng (paintView(), "send-window-16-character-name");
+}
+
+TEST_F (SendWindowTest, EveryTextIsLegibleAndNoTwoLabelsTouch)
+{
+    for (const char* name : { "KICK", "KICKDRUMOVERHEAD" })
+    {
+        editor.view.showName (name);
+        editor.timerCallback();
+        for (const auto& fault : legibilityFaults (paintedText (editor), 7.0f))
+            ADD_FAILURE() << name << ": " << fault;
+    }
 }

@@ -36,7 +36,7 @@ HOME=$home xvfb-run -a -s "-screen 0 3200x1200x24" bash -c '
         pw=$(( w - side )) panel=$(( h - extra ))
         expected=$(( (pw * 228 + 765) / 1530 ))
         echo "asked for ${wanted/ /x}: window ${w}x${h}, panel ${pw}x${panel} (fixed aspect: $expected)"
-        [ "$pw" -ge 918 ] && [ "$pw" -le 3060 ] || { echo "panel width outside 918..3060"; exit 1; }
+        [ "$pw" -ge 1148 ] && [ "$pw" -le 3060 ] || { echo "panel width outside 1148..3060"; exit 1; }
         [ $(( panel - expected )) -le 2 ] && [ $(( expected - panel )) -le 2 ] || { echo "aspect not kept"; exit 1; }
         shot="$1/resized-${wanted/ /x}.png"
         import -window "$id" "$shot"

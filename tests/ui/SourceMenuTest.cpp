@@ -196,11 +196,11 @@ TEST_F (SourceMenuTest, ALongNameEndsWithAnEllipsisBeforeItsActivityDot)
     const auto image = paintToImage (menu);
     savePng (image, "source-menu-long-name");
     // The dot keeps its colour: no glyph is drawn over it.
-    EXPECT_TRUE (near (image.getPixelAt (100, 52 + 10), ui::pal::mint, 40));
+    EXPECT_TRUE (near (image.getPixelAt (122, 52 + 10), ui::pal::mint, 40));
     // Smaller type first: two long names that differ only at the end stay told apart.
-    const auto smaller = ui::fittedFont ("OVERHEADMIC12", 68.0f, 9.0f, 7.0f, true);
+    const auto smaller = ui::fittedFont ("OVERHEADMIC1234", 90.0f, 9.0f, ui::kSmallText, true);
     EXPECT_LT (smaller.getHeight(), 9.0f);
-    EXPECT_LE (smaller.getStringWidthFloat ("OVERHEADMIC12"), 68.0f);
-    const auto fitted = ui::fitWithEllipsis (ui::font (7.0f, true), "KICKDRUMOVERHEADS", 68.0f);
+    EXPECT_LE (smaller.getStringWidthFloat ("OVERHEADMIC1234"), 90.0f);
+    const auto fitted = ui::fitWithEllipsis (ui::font (ui::kSmallText, true), "KICKDRUMOVERHEADS", 90.0f);
     EXPECT_TRUE (fitted.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
 }
