@@ -16,3 +16,11 @@ set(QF_PLUGIN_COMMON_ARGS
 function(qf_set_lv2_uri target uri)
     target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${uri}")
 endfunction()
+
+# The VST3 library exports our entry point, which wraps the framework's (renamed here).
+function(qf_use_vst3_entry plugin)
+    target_link_libraries(${plugin}_VST3 PRIVATE qf_vst3_entry)
+    set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+        TARGET_DIRECTORY ${plugin}_VST3
+        PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=juceGetPluginFactory)
+endfunction()
