@@ -3,7 +3,7 @@
 // setComponentState call reaches the host later, on the message thread, after that call has
 // returned. The framework asks for a parameter refresh from inside setComponentState, and a
 // host that holds its processing lock while restoring state and takes the same lock to serve
-// the request (Ardour 7.3 to 7.5 when recalling a preset) would otherwise wait on itself.
+// the request (Ardour 7.3 when recalling a preset) would otherwise wait on itself.
 
 #include <juce_events/juce_events.h>
 
@@ -15,6 +15,10 @@
 #include <cstring>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
+
+// The interfaces have no virtual destructors: COM objects end through release(), never
+// through delete on an interface pointer.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 namespace
 {
@@ -66,15 +70,15 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
-        if (is<FUnknown> (iid) || is<Vst::IComponentHandler> (iid))
+        if (is<FUnknown> (wanted) || is<Vst::IComponentHandler> (wanted))
         {
             addRef();
             *obj = static_cast<Vst::IComponentHandler*> (this);
             return kResultOk;
         }
-        return host->queryInterface (iid, obj); // the host's further handler interfaces
+        return host->queryInterface (wanted, obj); // the host's further handler interfaces
     }
     uint32 PLUGIN_API addRef() override { return addReference(); }
     uint32 PLUGIN_API release() override { return releaseReference(); }
@@ -147,15 +151,15 @@ public:
     }
     IPlugView* PLUGIN_API createView (FIDString name) override { return inner->createView (name); }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
-        if (is<FUnknown> (iid) || is<IPluginBase> (iid) || is<Vst::IEditController> (iid))
+        if (is<FUnknown> (wanted) || is<IPluginBase> (wanted) || is<Vst::IEditController> (wanted))
         {
             addRef();
             *obj = static_cast<Vst::IEditController*> (this);
             return kResultOk;
         }
-        return inner->queryInterface (iid, obj);
+        return inner->queryInterface (wanted, obj);
     }
     uint32 PLUGIN_API addRef() override { return addReference(); }
     uint32 PLUGIN_API release() override { return releaseReference(); }
@@ -181,9 +185,9 @@ public:
         inner->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&inner3));
     }
 
-    tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString wanted, void** obj) override
     {
-        const tresult result = inner->createInstance (cid, iid, obj);
+        const tresult result = inner->createInstance (cid, wanted, obj);
         if (result != kResultOk || ! isController (cid))
             return result;
         Vst::IEditController* controller = nullptr;
@@ -192,7 +196,7 @@ public:
             return result;
         created->release();
         auto* guarded = new GuardedController (controller);
-        const tresult asked = guarded->queryInterface (iid, obj);
+        const tresult asked = guarded->queryInterface (wanted, obj);
         guarded->release();
         return asked;
     }
@@ -213,9 +217,9 @@ public:
         return inner3 != nullptr ? inner3->setHostContext (context) : kNotImplemented;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
-        if (is<FUnknown> (iid) || is<IPluginFactory> (iid) || is<IPluginFactory2> (iid) || is<IPluginFactory3> (iid))
+        if (is<FUnknown> (wanted) || is<IPluginFactory> (wanted) || is<IPluginFactory2> (wanted) || is<IPluginFactory3> (wanted))
         {
             addRef();
             *obj = static_cast<IPluginFactory3*> (this);

@@ -1,0 +1,50 @@
+-- Run by ardour_test.sh in Ardour's headless Lua session tool. "build" makes a session with
+-- QF.SEND and QF.8526 (VST3) on two tracks, changes a setting, saves and recalls a preset and
+-- saves the session; "check" opens it again and prints what it finds.
+local dir, phase = os.getenv("QF_SESSION_DIR"), os.getenv("QF_PHASE")
+AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:start(false)
+
+local function compressor(session)
+  local route = session:route_by_name("Bus")
+  assert(not route:isnil(), "no Bus track")
+  local proc = route:nth_plugin(0)
+  assert(not proc:isnil(), "no plug-in on the Bus track")
+  return route, proc
+end
+
+if phase == "build" then
+  local s = create_session(dir, "hosts", 48000)
+  assert(s, "no session")
+  for _, t in ipairs({ { "Kick", "QF.SEND" }, { "Bus", "QF.8526" } }) do
+    local track = s:new_audio_track(2, 2, nil, 1, t[1], ARDOUR.PresentationInfo.max_order,
+                                    ARDOUR.TrackMode.Normal, true):front()
+    local p = ARDOUR.LuaAPI.new_plugin(s, t[2], ARDOUR.PluginType.VST3, "")
+    assert(not p:isnil(), t[2] .. ".vst3 not found")
+    assert(track:add_processor_by_index(p, 0, nil, true) == 0, "cannot add " .. t[2])
+  end
+  local _, proc = compressor(s)
+  local plug = proc:to_insert():plugin(0)
+  -- A host sets parameters through the processing thread: let a few cycles pass after each.
+  ARDOUR.LuaAPI.set_processor_param(proc, 0, 0.25)
+  ARDOUR.LuaAPI.usleep(300000)
+  plug:save_preset("qf-host-test")
+  ARDOUR.LuaAPI.set_processor_param(proc, 0, 0.75)
+  ARDOUR.LuaAPI.usleep(300000)
+  print("preset recalled", plug:load_preset(plug:preset_by_label("qf-host-test")))
+  ARDOUR.LuaAPI.usleep(500000) -- the plug-in tells the host to re-read its values once the recall returned
+  local ok
+  print("threshold after recall", ARDOUR.LuaAPI.get_processor_param(proc, 0, ok))
+  s:save_state("", false, false, false, false, false)
+  close_session()
+else
+  local s = load_session(dir, "hosts")
+  assert(s, "cannot open the session")
+  local route, proc = compressor(s)
+  local ok
+  print("threshold after reload", ARDOUR.LuaAPI.get_processor_param(proc, 0, ok))
+  print("plug-ins", route:nth_plugin(0):name(), s:route_by_name("Kick"):nth_plugin(0):name())
+  print("latency", route:signal_latency())
+  close_session()
+end
+print("done")

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The VST3 plug-ins in Ardour, headless: both load, a preset recall returns, and a saved session
+# opens again with its settings. Usage: ardour_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
+set -euo pipefail
+command -v ardour7-lua >/dev/null || { echo "ardour7-lua missing: install Debian's ardour package (scripts/setup)"; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/.vst3"
+for library in "$1" "$2"; do
+    cp -r "$(dirname "$(dirname "$(dirname "$library")")")" "$home/.vst3/"
+done
+# Headless Ardour finds VST3 plug-ins only in its scan cache, which the GUI would fill. A cache
+# entry counts only when it is newer than the library, so the copies are dated back a minute.
+find "$home/.vst3" -exec touch -d "1 minute ago" {} +
+for bundle in "$home"/.vst3/*.vst3; do
+    HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$bundle"
+done
+
+run() { # phase; a hang (the old preset freeze) ends the test instead of CI
+    local out=$home/$1.txt
+    HOME=$home QF_SESSION_DIR=$home/session QF_PHASE=$1 timeout 60 ardour7-lua "$here/ardour_session.lua" >"$out" 2>&1 \
+        || { cat "$out"; echo "ardour7-lua failed or hung in phase $1"; exit 1; }
+    grep -v "MIDI buffer\|Reasonable Synth\|Butler" "$out"
+    grep -q "^done" "$out" || { echo "phase $1 did not finish"; exit 1; }
+}
+expect() { # file, pattern, what went wrong
+    grep -q "$2" "$home/$1.txt" || { echo "$3"; exit 1; }
+}
+run build
+expect build "^preset recalled\s*true" "the preset did not load"
+expect build "^threshold after recall\s*0.25" "the preset did not restore the setting"
+run check
+expect check "^threshold after reload\s*0.25" "the session did not restore the setting"
+expect check "^plug-ins\s*QF.8526\s*QF.SEND" "the session lost a plug-in"
