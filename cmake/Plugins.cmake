@@ -12,11 +12,6 @@ set(QF_PLUGIN_COMMON_ARGS
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-# The packaged JUCE ignores LV2URI, so the wrappers get the definition directly as well.
-function(qf_set_lv2_uri target uri)
-    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${uri}")
-endfunction()
-
 # The VST3 library exports our entry point, which wraps the framework's (renamed here).
 function(qf_use_vst3_entry plugin)
     target_link_libraries(${plugin}_VST3 PRIVATE qf_vst3_entry)

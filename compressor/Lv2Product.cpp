@@ -1,0 +1,33 @@
+// QF.8526 as LV2 hosts see it beyond its processor: URI, units and the named scale points.
+#include "lv2/Product.h"
+
+namespace
+{
+constexpr int kRatioMarks = 8; // 1:1 … ∞:1 at eighths of the knob, as the window marks them
+
+lv2::PortHints hintsFor (const juce::String& id)
+{
+    const bool perStrip = id.endsWithChar ('A') || id.endsWithChar ('B');
+    const juce::String stem = perStrip ? id.dropLastCharacters (1) : id;
+    if (stem == "thr" || stem == "out")
+        return { "db", {} };
+    if (stem == "atk" || stem == "rel" || stem == "grate")
+        return { "ms", {} };
+    if (stem == "ratio")
+    {
+        lv2::PortHints hints;
+        for (int i = 0; i <= kRatioMarks; ++i)
+            hints.scalePoints.push_back (static_cast<float> (i) / kRatioMarks);
+        return hints;
+    }
+    if (stem == "gthr")
+        return { nullptr, { 0.0f } }; // "OFF"
+    return {};
+}
+} // namespace
+
+const lv2::Product& lv2::product()
+{
+    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", hintsFor };
+    return qf8526;
+}

@@ -1,0 +1,151 @@
+#include "Description.h"
+
+#include "Ports.h"
+
+#include <cmath>
+
+namespace lv2
+{
+namespace
+{
+constexpr const char* kPrefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+                                  "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                                  "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                                  "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                                  "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                                  "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+                                  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                                  "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                                  "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+juce::String number (double v)
+{
+    auto text = juce::String (v, 6);
+    if (! text.containsChar ('.'))
+        text << ".0";
+    return text;
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+/** A range whose middle is the geometric mean of its ends is shown on a log scale. */
+bool isLogarithmic (const juce::NormalisableRange<float>& range)
+{
+    if (range.start <= 0.0f)
+        return false;
+    const double middle = range.convertFrom0to1 (0.5f), geometric = std::sqrt (range.start * range.end);
+    return std::abs (middle - geometric) < 1e-3 * geometric;
+}
+
+juce::String controlPort (juce::AudioProcessorParameter& p, int index, const Product& product)
+{
+    const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&p);
+    const juce::String id = withId != nullptr ? withId->paramID : "param" + juce::String (index);
+    juce::String ttl;
+    ttl << "    [\n        a lv2:InputPort , lv2:ControlPort ;\n"
+        << "        lv2:index " << index << " ;\n        lv2:symbol " << quoted (id) << " ;\n"
+        << "        lv2:name " << quoted (p.getName (64)) << " ;\n";
+    juce::StringArray properties;
+    const float plainDefault = toPlain (p, p.getDefaultValue());
+    if (dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr)
+    {
+        ttl << "        lv2:default " << number (plainDefault) << " ;\n        lv2:minimum 0.0 ;\n"
+            << "        lv2:maximum 1.0 ;\n";
+        properties.add ("lv2:toggled");
+    }
+    else if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&p))
+    {
+        const auto& range = ranged->getNormalisableRange();
+        ttl << "        lv2:default " << number (plainDefault) << " ;\n"
+            << "        lv2:minimum " << number (range.start) << " ;\n"
+            << "        lv2:maximum " << number (range.end) << " ;\n";
+        if (isLogarithmic (range))
+            properties.add ("pprop:logarithmic");
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
+        {
+            properties.add ("lv2:integer");
+            properties.add ("lv2:enumeration");
+            for (int i = 0; i < choice->choices.size(); ++i)
+                ttl << "        lv2:scalePoint [ rdfs:label " << quoted (choice->choices[i]) << " ; rdf:value "
+                    << number (i) << " ] ;\n";
+        }
+    }
+    const PortHints hints = product.hints (id);
+    if (hints.unit != nullptr)
+        ttl << "        units:unit units:" << hints.unit << " ;\n";
+    for (const float position : hints.scalePoints)
+        ttl << "        lv2:scalePoint [ rdfs:label " << quoted (p.getText (position, 16)) << " ; rdf:value "
+            << number (toPlain (p, position)) << " ] ;\n";
+    if (! properties.isEmpty())
+        ttl << "        lv2:portProperty " << properties.joinIntoString (" , ") << " ;\n";
+    return ttl.trimCharactersAtEnd (" ;\n") + " ;\n    ]";
+}
+
+juce::String audioPort (const AudioPort& port, int index, bool input)
+{
+    juce::String ttl;
+    ttl << "    [\n        a lv2:AudioPort , " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
+        << "        lv2:index " << index << " ;\n        lv2:symbol " << quoted (port.symbol) << " ;\n"
+        << "        lv2:name " << quoted (port.name);
+    if (port.optional)
+        ttl << " ;\n        lv2:portProperty lv2:connectionOptional";
+    return ttl + " ;\n    ]";
+}
+} // namespace
+
+Description describe (juce::AudioProcessor& processor, const Product& product, const juce::String& version)
+{
+    const Ports ports (processor);
+    const juce::String uri = product.uri, binary = product.binary;
+    const juce::String ttlFile = binary.upToLastOccurrenceOf (".", false, false) + ".ttl";
+    const auto numbers = juce::StringArray::fromTokens (version, ".", "");
+
+    Description d;
+    d.manifest << kPrefixes << "<" << uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << binary << "> ;\n"
+               << "    rdfs:seeAlso <" << ttlFile << "> .\n\n"
+               << "<" << uri << "#ui>\n    a ui:X11UI ;\n    ui:binary <" << binary << "> ;\n"
+               << "    rdfs:seeAlso <" << ttlFile << "> .\n";
+
+    auto& t = d.plugin;
+    t << kPrefixes << "<" << uri << ">\n    a lv2:Plugin , lv2:" << product.pluginClass << " , doap:Project ;\n"
+      << "    doap:name " << quoted (processor.getName()) << " ;\n"
+      << "    doap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+      << "    doap:maintainer [\n        foaf:name " << quoted (QF_COMPANY_NAME) << " ;\n"
+      << "        foaf:homepage <" << QF_COMPANY_WEBSITE << "> ;\n"
+      << "        foaf:mbox <mailto:" << QF_COMPANY_EMAIL << ">\n    ] ;\n"
+      << "    lv2:minorVersion " << numbers[1].getIntValue() << " ;\n"
+      << "    lv2:microVersion " << numbers[2].getIntValue() << " ;\n"
+      << "    lv2:requiredFeature urid:map ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable , opts:options ;\n"
+      << "    opts:supportedOption bufsz:nominalBlockLength , bufsz:maxBlockLength ;\n"
+      << "    lv2:extensionData state:interface ;\n"
+      << "    ui:ui <" << uri << "#ui> ;\n"
+      << "    lv2:port\n";
+    juce::StringArray portTexts;
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < ports.numControls; ++i)
+        portTexts.add (controlPort (*parameters.getUnchecked (i), i, product));
+    portTexts.add ("    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index "
+                   + juce::String (ports.latencyIndex)
+                   + " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
+                     "        lv2:designation lv2:latency ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 192000.0 ;\n"
+                     "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n        units:unit units:frame ;\n    ]");
+    for (size_t i = 0; i < ports.inputs.size(); ++i)
+        portTexts.add (audioPort (ports.inputs[i], ports.firstInput() + static_cast<int> (i), true));
+    for (size_t i = 0; i < ports.outputs.size(); ++i)
+        portTexts.add (audioPort (ports.outputs[i], ports.firstOutput() + static_cast<int> (i), false));
+    t << portTexts.joinIntoString (" ,\n") << " .\n\n";
+
+    t << "<" << uri << "#ui>\n    a ui:X11UI ;\n"
+      << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+      << "    lv2:optionalFeature ui:resize , ui:idleInterface ;\n"
+      << "    lv2:extensionData ui:idleInterface .\n";
+    return d;
+}
+} // namespace lv2

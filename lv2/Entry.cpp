@@ -1,0 +1,90 @@
+// The library's LV2 entry points: the plug-in and its window.
+#include "Instance.h"
+#include "Product.h"
+#include "Window.h"
+
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <cstring>
+
+namespace
+{
+template <typename Data> const Data* feature (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, uri) == 0)
+            return static_cast<const Data*> ((*f)->data);
+    return nullptr;
+}
+
+lv2::Instance& instance (LV2_Handle handle) { return *static_cast<lv2::Instance*> (handle); }
+
+LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+{
+    const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
+    if (map == nullptr)
+        return nullptr; // the state's key needs it; the description lists it as required
+    return new lv2::Instance (rate, *map, lv2::Instance::blockSizeFrom (features, *map));
+}
+
+const void* extensionData (const char* uri)
+{
+    static const LV2_State_Interface state{
+        [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*)
+        { return instance (h).save (store, handle); },
+        [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+            const LV2_Feature* const*) { return instance (h).restore (retrieve, handle); },
+    };
+    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+}
+
+LV2UI_Handle instantiateWindow (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                                LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    auto* plugin = feature<lv2::Instance> (features, LV2_INSTANCE_ACCESS_URI);
+    void* parent = nullptr;
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, LV2_UI__parent) == 0)
+            parent = (*f)->data;
+    if (plugin == nullptr || parent == nullptr)
+        return nullptr; // the window is the processor's own editor, embedded in the host's
+    return new lv2::Window (const_cast<lv2::Instance&> (*plugin), parent, write, controller, widget,
+                            feature<LV2UI_Resize> (features, LV2_UI__resize));
+}
+
+const void* windowExtensionData (const char* uri)
+{
+    static const LV2UI_Idle_Interface idle{ [] (LV2UI_Handle h) { return static_cast<lv2::Window*> (h)->idle(); } };
+    return std::strcmp (uri, LV2_UI__idleInterface) == 0 ? &idle : nullptr;
+}
+} // namespace
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    static const juce::String uri (lv2::product().uri);
+    static const LV2_Descriptor descriptor{
+        uri.toRawUTF8(),
+        instantiate,
+        [] (LV2_Handle h, uint32_t port, void* data) { instance (h).connect (port, data); },
+        [] (LV2_Handle h) { instance (h).activate(); },
+        [] (LV2_Handle h, uint32_t samples) { instance (h).run (samples); },
+        [] (LV2_Handle h) { instance (h).deactivate(); },
+        [] (LV2_Handle h) { delete &instance (h); },
+        extensionData,
+    };
+    return index == 0 ? &descriptor : nullptr;
+}
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    static const juce::String uri = juce::String (lv2::product().uri) + "#ui";
+    static const LV2UI_Descriptor descriptor{
+        uri.toRawUTF8(),
+        instantiateWindow,
+        [] (LV2UI_Handle h) { delete static_cast<lv2::Window*> (h); },
+        [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}, // the window reads the processor itself
+        windowExtensionData,
+    };
+    return index == 0 ? &descriptor : nullptr;
+}

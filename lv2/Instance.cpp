@@ -1,0 +1,172 @@
+#include "Instance.h"
+
+#include "Product.h"
+
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/atom/atom.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace lv2
+{
+namespace
+{
+constexpr const char* kStateKey = "#state";             // appended to the plug-in's URI
+constexpr const char* kEarlierStateKey = ":StateString"; // sessions saved by earlier versions
+
+} // namespace
+
+int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map& map)
+{
+    const LV2_Options_Option* options = nullptr;
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, LV2_OPTIONS__options) == 0)
+            options = static_cast<const LV2_Options_Option*> ((*f)->data);
+    int nominal = 0, largest = 0;
+    const LV2_URID intType = map.map (map.handle, LV2_ATOM__Int);
+    const LV2_URID nominalKey = map.map (map.handle, LV2_BUF_SIZE__nominalBlockLength);
+    const LV2_URID maxKey = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
+    for (auto* o = options; o != nullptr && o->key != 0; ++o)
+        if (o->type == intType && o->size == sizeof (int32_t) && o->value != nullptr)
+        {
+            const int value = *static_cast<const int32_t*> (o->value);
+            if (o->key == nominalKey)
+                nominal = value;
+            else if (o->key == maxKey)
+                largest = value;
+        }
+    const int chosen = nominal > 0 ? nominal : largest > 0 ? largest : kMaxPiece;
+    return juce::jlimit (1, kMaxPiece, chosen);
+}
+
+Instance::Instance (double sampleRate, const LV2_URID_Map& map, int block)
+    : processor (createPluginFilter()),
+      ports (*processor),
+      rate (sampleRate),
+      blockSize (block),
+      stateKey (map.map (map.handle, (juce::String (product().uri) + kStateKey).toRawUTF8())),
+      chunkType (map.map (map.handle, LV2_ATOM__Chunk)),
+      earlierStateKey (map.map (map.handle, (juce::String (product().uri) + kEarlierStateKey).toRawUTF8())),
+      stringType (map.map (map.handle, LV2_ATOM__String))
+{
+    processor->enableAllBuses();
+    controls.assign (static_cast<size_t> (ports.numControls), nullptr);
+    applied.assign (controls.size(), std::numeric_limits<float>::quiet_NaN());
+    inputs.assign (ports.inputs.size(), nullptr);
+    outputs.assign (ports.outputs.size(), nullptr);
+    work.setSize (static_cast<int> (std::max (inputs.size(), outputs.size())), kMaxPiece);
+}
+
+Instance::~Instance()
+{
+    if (active)
+        deactivate();
+}
+
+void Instance::connect (uint32_t port, void* data)
+{
+    const int index = static_cast<int> (port);
+    if (index < ports.numControls)
+        controls[static_cast<size_t> (index)] = static_cast<const float*> (data);
+    else if (index == ports.latencyIndex)
+        latency = static_cast<float*> (data);
+    else if (index < ports.firstOutput())
+        inputs[static_cast<size_t> (index - ports.firstInput())] = static_cast<const float*> (data);
+    else if (index < ports.count())
+        outputs[static_cast<size_t> (index - ports.firstOutput())] = static_cast<float*> (data);
+}
+
+void Instance::activate()
+{
+    processor->setRateAndBufferSizeDetails (rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    active = true;
+}
+
+void Instance::deactivate()
+{
+    processor->releaseResources();
+    active = false;
+}
+
+void Instance::applyControls()
+{
+    const auto& parameters = processor->getParameters();
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        if (controls[i] == nullptr)
+            continue;
+        const float value = *controls[i];
+        if (value == applied[i] || ! std::isfinite (value))
+            continue;
+        applied[i] = value;
+        auto& parameter = *parameters.getUnchecked (static_cast<int> (i));
+        const float normalised = toNormalised (parameter, value);
+        if (normalised != parameter.getValue())
+        {
+            parameter.setValue (normalised);
+            parameter.sendValueChangedMessageToListeners (normalised);
+        }
+    }
+}
+
+void Instance::run (uint32_t samples)
+{
+    applyControls();
+    for (int offset = 0; offset < static_cast<int> (samples);)
+    {
+        const int piece = std::min (kMaxPiece, static_cast<int> (samples) - offset);
+        process (offset, piece);
+        offset += piece;
+    }
+    if (latency != nullptr)
+        *latency = static_cast<float> (processor->getLatencySamples());
+}
+
+void Instance::process (int offset, int samples)
+{
+    // An input a host leaves unconnected is silence; the host's buffers are never written.
+    for (size_t c = 0; c < inputs.size(); ++c)
+    {
+        if (inputs[c] != nullptr)
+            work.copyFrom (static_cast<int> (c), 0, inputs[c] + offset, samples);
+        else
+            work.clear (static_cast<int> (c), 0, samples);
+    }
+    juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), work.getNumChannels(), samples);
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+    for (size_t c = 0; c < outputs.size(); ++c)
+        if (outputs[c] != nullptr)
+            juce::FloatVectorOperations::copy (outputs[c] + offset, work.getReadPointer (static_cast<int> (c)), samples);
+}
+
+LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    return store (handle, stateKey, blob.getData(), blob.getSize(), chunkType,
+                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    juce::MemoryBlock blob;
+    if (const void* data = retrieve (handle, stateKey, &size, &type, &flags); data != nullptr && type == chunkType)
+        blob.replaceAll (data, size);
+    else if (const void* text = retrieve (handle, earlierStateKey, &size, &type, &flags);
+             text != nullptr && type == stringType && size > 0)
+        blob.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text), static_cast<int> (size - 1)));
+    if (blob.isEmpty() || blob.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return LV2_STATE_ERR_NO_PROPERTY;
+    processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    // The host restores the control ports from the same save; they apply on the next run.
+    std::fill (applied.begin(), applied.end(), std::numeric_limits<float>::quiet_NaN());
+    return LV2_STATE_SUCCESS;
+}
+} // namespace lv2

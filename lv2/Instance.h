@@ -1,0 +1,61 @@
+#pragma once
+// One plug-in instance as an LV2 host runs it: the processor, its ports and its state.
+
+#include "MessageLoop.h"
+#include "Ports.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <memory>
+#include <vector>
+
+namespace lv2
+{
+class Instance
+{
+public:
+    /** Blocks are processed in pieces of at most this many samples, whatever the host sends. */
+    static constexpr int kMaxPiece = 8192;
+
+    Instance (double sampleRate, const LV2_URID_Map& map, int blockSize);
+    ~Instance();
+
+    void connect (uint32_t port, void* data);
+    void activate();
+    void deactivate();
+    void run (uint32_t samples);
+
+    LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    juce::AudioProcessor& getProcessor() { return *processor; }
+    const Ports& getPorts() const { return ports; }
+
+    /** The block length to prepare for: the host's nominal length, else its largest, else ours. */
+    static int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map& map);
+
+private:
+    void applyControls();
+    void process (int offset, int samples);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::SharedResourcePointer<MessageThread> messages;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    Ports ports;
+    const double rate;
+    const int blockSize;
+    const LV2_URID stateKey, chunkType;
+    const LV2_URID earlierStateKey, stringType; // how the framework's own LV2 wrapper saved it
+
+    std::vector<const float*> controls;
+    std::vector<float> applied; // the control values last passed to the parameters
+    float* latency = nullptr;
+    std::vector<const float*> inputs;
+    std::vector<float*> outputs;
+    juce::AudioBuffer<float> work; // inputs copied in, processed in place, copied out
+    bool active = false;
+};
+} // namespace lv2

@@ -1,0 +1,33 @@
+#pragma once
+// The LV2 port list of a processor: one control input per parameter (in parameter order), the
+// latency output, then the audio inputs bus by bus and the audio outputs. The wrapper and the
+// bundle's description both read it, so the two always agree.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace lv2
+{
+struct AudioPort
+{
+    juce::String symbol, name;
+    bool optional = false; // a side-chain input a host may leave unconnected
+};
+
+struct Ports
+{
+    explicit Ports (const juce::AudioProcessor& processor);
+
+    int numControls = 0;
+    int latencyIndex = 0;
+    std::vector<AudioPort> inputs, outputs;
+
+    int firstInput() const { return latencyIndex + 1; }
+    int firstOutput() const { return firstInput() + static_cast<int> (inputs.size()); }
+    int count() const { return firstOutput() + static_cast<int> (outputs.size()); }
+};
+/** A parameter's value in the units of its port, and back. */
+float toPlain (const juce::AudioProcessorParameter& parameter, float normalised);
+float toNormalised (const juce::AudioProcessorParameter& parameter, float plain);
+} // namespace lv2

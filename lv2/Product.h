@@ -1,0 +1,30 @@
+#pragma once
+// What each plug-in tells the LV2 wrapper about itself beyond what its processor says.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace lv2
+{
+/** How a parameter's port is described to hosts. */
+struct PortHints
+{
+    const char* unit = nullptr;       // an LV2 unit's local name ("db", "ms"), or none
+    std::vector<float> scalePoints;   // normalised positions named by the parameter's own text
+};
+
+struct Product
+{
+    const char* uri;                  // the plug-in's URI; its window is uri + "#ui"
+    const char* binary;               // the library's file name inside the bundle
+    const char* pluginClass;          // an lv2: class ("CompressorPlugin", "UtilityPlugin")
+    PortHints (*hints) (const juce::String& parameterId);
+};
+
+/** Defined once by each plug-in. */
+const Product& product();
+} // namespace lv2
+
+/** The plug-in's processor, as the framework's wrappers create it. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();

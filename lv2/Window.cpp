@@ -1,0 +1,65 @@
+#include "Window.h"
+
+namespace lv2
+{
+Window::Window (Instance& plugin, void* parent, LV2UI_Write_Function writeFunction, LV2UI_Controller host,
+                LV2UI_Widget* widget, const LV2UI_Resize* resizeFeature)
+    : processor (plugin.getProcessor()),
+      numControls (plugin.getPorts().numControls),
+      write (writeFunction),
+      controller (host),
+      resize (resizeFeature),
+      editor (processor.createEditorIfNeeded())
+{
+    setOpaque (true);
+    if (editor != nullptr)
+    {
+        addAndMakeVisible (*editor);
+        editor->addComponentListener (this);
+    }
+    fitToEditor();
+    addToDesktop (0, parent);
+    *widget = getWindowHandle();
+    setVisible (true);
+    processor.addListener (this);
+}
+
+Window::~Window()
+{
+    processor.removeListener (this);
+    if (editor != nullptr)
+        editor->removeComponentListener (this);
+    editor.reset();
+    removeFromDesktop();
+}
+
+int Window::idle()
+{
+    loop->dispatchPending();
+    return 0;
+}
+
+void Window::fitToEditor()
+{
+    if (editor == nullptr)
+        return;
+    setSize (editor->getWidth(), editor->getHeight());
+    if (resize != nullptr && resize->ui_resize != nullptr)
+        resize->ui_resize (resize->handle, getWidth(), getHeight());
+}
+
+void Window::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized)
+        fitToEditor();
+}
+
+void Window::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
+{
+    // Only the window's own edits: changes the audio thread applies came from the host's ports.
+    if (index >= numControls || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
+    const float plain = toPlain (*processor.getParameters().getUnchecked (index), value);
+    write (controller, static_cast<uint32_t> (index), sizeof (float), 0, &plain);
+}
+} // namespace lv2

@@ -1,0 +1,34 @@
+#pragma once
+// The processor's own editor as an LV2 X11 window, embedded in the host's. Edits made in it
+// reach the host through the control ports.
+
+#include "Instance.h"
+
+#include <lv2/ui/ui.h>
+
+namespace lv2
+{
+class Window : private juce::Component, private juce::ComponentListener, private juce::AudioProcessorListener
+{
+public:
+    Window (Instance& plugin, void* parent, LV2UI_Write_Function write, LV2UI_Controller controller,
+            LV2UI_Widget* widget, const LV2UI_Resize* resize);
+    ~Window() override;
+
+    int idle();
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void fitToEditor();
+
+    juce::SharedResourcePointer<HostDrivenLoop> loop; // first: the editor is made on the message thread
+    juce::AudioProcessor& processor;
+    const int numControls;
+    const LV2UI_Write_Function write;
+    const LV2UI_Controller controller;
+    const LV2UI_Resize* const resize;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+} // namespace lv2
