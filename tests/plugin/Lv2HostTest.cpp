@@ -1,0 +1,226 @@
+// Drives the built LV2 libraries through the plain LV2 interfaces, as a small host does: only
+// the ports it cares about connected, blocks of any length, state through the state extension.
+#include <juce_core/juce_core.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kControls = 26, kLatencyPort = 26, kMainIn = 27, kMainOut = 31; // the side-chain, 29 and 30, stays open
+
+struct UridMap
+{
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{ this, [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
+                      {
+                          auto& ids = static_cast<UridMap*> (h)->ids;
+                          return ids.emplace (uri, static_cast<LV2_URID> (ids.size() + 1)).first->second;
+                      } };
+    LV2_Feature feature{ LV2_URID__map, &map };
+};
+
+/** Saved properties, as a host keeps them in a session. */
+struct StateStore
+{
+    struct Property
+    {
+        std::vector<char> bytes;
+        uint32_t type;
+    };
+    std::map<uint32_t, Property> properties;
+
+    static LV2_State_Status store (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                                   uint32_t)
+    {
+        const auto* bytes = static_cast<const char*> (value);
+        static_cast<StateStore*> (h)->properties[key] = { { bytes, bytes + size }, type };
+        return LV2_STATE_SUCCESS;
+    }
+    static const void* retrieve (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto& properties = static_cast<StateStore*> (h)->properties;
+        const auto found = properties.find (key);
+        if (found == properties.end())
+            return nullptr;
+        *size = found->second.bytes.size();
+        *type = found->second.type;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return found->second.bytes.data();
+    }
+};
+
+/** One QF.8526 instance with its control ports at their defaults and only the main audio ports. */
+struct Compressor
+{
+    juce::DynamicLibrary library;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle handle = nullptr;
+    UridMap urids;
+    std::vector<float> controls;
+    float latency = -1.0f;
+    std::vector<std::vector<float>> in{ 2 }, out{ 2 };
+
+    Compressor()
+    {
+        if (! library.open (QF8526_LV2_BINARY))
+            return;
+        auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (library.getFunction ("lv2_descriptor"));
+        descriptor = entry != nullptr ? entry (0) : nullptr;
+        if (descriptor == nullptr)
+            return;
+        const LV2_Feature* features[]{ &urids.feature, nullptr };
+        handle = descriptor->instantiate (descriptor, kRate, "", features);
+        controls = defaults();
+        for (uint32_t i = 0; i < kControls; ++i)
+            descriptor->connect_port (handle, i, &controls[i]);
+        descriptor->connect_port (handle, kLatencyPort, &latency);
+        descriptor->activate (handle);
+    }
+
+    ~Compressor()
+    {
+        if (handle != nullptr)
+        {
+            descriptor->deactivate (handle);
+            descriptor->cleanup (handle);
+        }
+    }
+
+    /** What the bundle's description says of each port, line by line: index, symbol, default. */
+    template <typename Visit> static void readPorts (Visit visit)
+    {
+        juce::StringArray lines;
+        juce::File (QF8526_LV2_BINARY).getSiblingFile ("QF.8526.ttl").readLines (lines);
+        int index = -1;
+        for (const auto& line : lines)
+            if (line.contains ("lv2:index"))
+                index = line.fromFirstOccurrenceOf ("lv2:index", false, false).getIntValue();
+            else if (index >= 0)
+                visit (index, line);
+    }
+
+    /** The ports' defaults as the bundle describes them (0 dBu, 0.375, 10 ms …). */
+    static std::vector<float> defaults()
+    {
+        std::vector<float> values (kControls, 0.0f);
+        readPorts ([&] (int index, const juce::String& line)
+        {
+            if (line.contains ("lv2:default") && index < kControls)
+                values[static_cast<size_t> (index)] = line.fromFirstOccurrenceOf ("lv2:default", false, false).getFloatValue();
+        });
+        return values;
+    }
+
+    float& control (const char* symbol)
+    {
+        int found = -1;
+        readPorts ([&] (int index, const juce::String& line)
+        {
+            if (line.contains ("lv2:symbol \"" + juce::String (symbol) + "\""))
+                found = index;
+        });
+        return controls.at (static_cast<size_t> (found));
+    }
+
+    /** Plays a loud 1 kHz tone through the main inputs in blocks of the given lengths; returns the
+        output's level over its last 4800 samples. */
+    float play (std::initializer_list<int> blocks, int rounds = 1)
+    {
+        long long t = 0;
+        std::vector<float> tail;
+        for (int r = 0; r < rounds; ++r)
+            for (const int n : blocks)
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    in[static_cast<size_t> (c)].resize (static_cast<size_t> (n));
+                    out[static_cast<size_t> (c)].assign (static_cast<size_t> (n), 0.0f);
+                    for (int i = 0; i < n; ++i)
+                        in[static_cast<size_t> (c)][static_cast<size_t> (i)] =
+                            0.9f * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (t + i) / kRate));
+                    descriptor->connect_port (handle, static_cast<uint32_t> (kMainIn + c), in[static_cast<size_t> (c)].data());
+                    descriptor->connect_port (handle, static_cast<uint32_t> (kMainOut + c), out[static_cast<size_t> (c)].data());
+                }
+                descriptor->run (handle, static_cast<uint32_t> (n));
+                t += n;
+                tail.insert (tail.end(), out[0].begin(), out[0].end());
+            }
+        double sum = 0.0;
+        const size_t from = tail.size() > 4800 ? tail.size() - 4800 : 0;
+        for (size_t i = from; i < tail.size(); ++i)
+        {
+            if (! std::isfinite (tail[i]))
+                return -1.0f;
+            sum += tail[i] * tail[i];
+        }
+        return static_cast<float> (std::sqrt (sum / static_cast<double> (tail.size() - from)));
+    }
+
+    const LV2_State_Interface& state() const
+    {
+        return *static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+    }
+};
+} // namespace
+
+TEST (Lv2Host, WithItsSideChainUnconnectedTheCompressorRunsAnyBlockLengthAndFollowsItsPorts)
+{
+    Compressor plain, squeezed;
+    ASSERT_NE (plain.handle, nullptr);
+    ASSERT_NE (squeezed.handle, nullptr);
+    squeezed.control ("link") = 0.0f; // both strips set by their own ports
+    for (const char* threshold : { "thrA", "thrB" })
+        squeezed.control (threshold) = -40.0f; // dBu
+    for (const char* ratio : { "ratioA", "ratioB" })
+        squeezed.control (ratio) = 1.0f; // the top of the range is ∞:1
+
+    const float open = plain.play ({ 1, 37, 512, 9000, 4096 }, 4);
+    const float limited = squeezed.play ({ 1, 37, 512, 9000, 4096 }, 4);
+    EXPECT_GT (open, 0.1f);
+    EXPECT_GT (limited, 0.0f);
+    EXPECT_LT (limited, 0.5f * open) << "the threshold port did not reach the compressor";
+    EXPECT_GE (plain.latency, 0.0f);
+}
+
+TEST (Lv2Host, StateSavesAndRestoresTheSameBlobAndReadsEarlierSessions)
+{
+    Compressor a, b, c;
+    ASSERT_NE (a.handle, nullptr);
+    a.control ("thrA") = -12.0f;
+    a.play ({ 256 });
+    StateStore saved;
+    ASSERT_EQ (a.state().save (a.handle, StateStore::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+    ASSERT_EQ (saved.properties.size(), 1u);
+    const auto& blob = saved.properties.begin()->second.bytes;
+
+    // Restored and saved again before any run: the host's port values would only apply then.
+    ASSERT_EQ (b.state().restore (b.handle, StateStore::retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+    StateStore again;
+    b.state().save (b.handle, StateStore::store, &again, 0, nullptr);
+    EXPECT_EQ (again.properties.begin()->second.bytes, blob);
+
+    // The form the framework's LV2 wrapper saved sessions in: the blob as base64 text.
+    StateStore earlier;
+    const auto text = juce::MemoryBlock (blob.data(), blob.size()).toBase64Encoding();
+    const auto key = c.urids.map.map (c.urids.map.handle, "https://quarterfold.example/plugins/qf8526:StateString");
+    earlier.properties[key] = { { text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8() + 1 },
+                                c.urids.map.map (c.urids.map.handle, LV2_ATOM__String) };
+    ASSERT_EQ (c.state().restore (c.handle, StateStore::retrieve, &earlier, 0, nullptr), LV2_STATE_SUCCESS);
+    StateStore fromEarlier;
+    c.state().save (c.handle, StateStore::store, &fromEarlier, 0, nullptr);
+    EXPECT_EQ (fromEarlier.properties.begin()->second.bytes, blob);
+
+    StateStore nothing;
+    EXPECT_EQ (c.state().restore (c.handle, StateStore::retrieve, &nothing, 0, nullptr), LV2_STATE_ERR_NO_PROPERTY);
+}
