@@ -1,12 +1,12 @@
 -- Run by ardour_test.sh in Ardour's headless Lua session tool. "build" makes a session with
--- QF.SEND and QF.8526 (VST3) on two tracks, changes a setting, saves and recalls a preset and
--- saves the session; "check" opens it again and prints what it finds.
+-- QF.SEND and QF.8526 (VST3) on two tracks and QF.8526 (LV2) on a third, changes settings, saves
+-- and recalls a VST3 preset and saves the session; "check" opens it again and prints what it finds.
 local dir, phase = os.getenv("QF_SESSION_DIR"), os.getenv("QF_PHASE")
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:start(false)
 
-local function compressor(session)
-  local route = session:route_by_name("Bus")
+local function compressor(session, track)
+  local route = session:route_by_name(track or "Bus")
   assert(not route:isnil(), "no Bus track")
   local proc = route:nth_plugin(0)
   assert(not proc:isnil(), "no plug-in on the Bus track")
@@ -16,11 +16,12 @@ end
 if phase == "build" then
   local s = create_session(dir, "hosts", 48000)
   assert(s, "no session")
-  for _, t in ipairs({ { "Kick", "QF.SEND" }, { "Bus", "QF.8526" } }) do
+  for _, t in ipairs({ { "Kick", "QF.SEND", ARDOUR.PluginType.VST3 }, { "Bus", "QF.8526", ARDOUR.PluginType.VST3 },
+                       { "Lv2Bus", "QF.8526", ARDOUR.PluginType.LV2 } }) do
     local track = s:new_audio_track(2, 2, nil, 1, t[1], ARDOUR.PresentationInfo.max_order,
                                     ARDOUR.TrackMode.Normal, true):front()
-    local p = ARDOUR.LuaAPI.new_plugin(s, t[2], ARDOUR.PluginType.VST3, "")
-    assert(not p:isnil(), t[2] .. ".vst3 not found")
+    local p = ARDOUR.LuaAPI.new_plugin(s, t[2], t[3], "")
+    assert(not p:isnil(), t[2] .. " not found")
     assert(track:add_processor_by_index(p, 0, nil, true) == 0, "cannot add " .. t[2])
   end
   local _, proc = compressor(s)
@@ -35,6 +36,9 @@ if phase == "build" then
   ARDOUR.LuaAPI.usleep(500000) -- the plug-in tells the host to re-read its values once the recall returned
   local ok
   print("threshold after recall", ARDOUR.LuaAPI.get_processor_param(proc, 0, ok))
+  local _, lv2 = compressor(s, "Lv2Bus")
+  ARDOUR.LuaAPI.set_processor_param(lv2, 0, -30) -- the LV2 port is in dBu
+  ARDOUR.LuaAPI.usleep(300000)
   s:save_state("", false, false, false, false, false)
   close_session()
 else
@@ -45,6 +49,8 @@ else
   print("threshold after reload", ARDOUR.LuaAPI.get_processor_param(proc, 0, ok))
   print("plug-ins", route:nth_plugin(0):name(), s:route_by_name("Kick"):nth_plugin(0):name())
   print("latency", route:signal_latency())
+  local _, lv2 = compressor(s, "Lv2Bus")
+  print("lv2 threshold after reload", ARDOUR.LuaAPI.get_processor_param(lv2, 0, ok))
   close_session()
 end
 print("done")

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The VST3 plug-ins in Ardour, headless: both load, a preset recall returns, and a saved session
-# opens again with its settings. Usage: ardour_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
+# The plug-ins in Ardour, headless: both VST3 plug-ins and QF.8526's LV2 load, a VST3 preset recall
+# returns, and a saved session opens again with its settings.
+#   ardour_test.sh QF.8526.vst3-library QF.SEND.vst3-library QF.8526.lv2-library
 set -euo pipefail
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua missing: install Debian's ardour package (scripts/setup)"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/.vst3"
+mkdir -p "$home/.vst3" "$home/.lv2"
+cp -r "$(dirname "$3")" "$home/.lv2/"
 for library in "$1" "$2"; do
     cp -r "$(dirname "$(dirname "$(dirname "$library")")")" "$home/.vst3/"
 done
@@ -33,3 +35,4 @@ expect build "^threshold after recall\s*0.25" "the preset did not restore the se
 run check
 expect check "^threshold after reload\s*0.25" "the session did not restore the setting"
 expect check "^plug-ins\s*QF.8526\s*QF.SEND" "the session lost a plug-in"
+expect check "^lv2 threshold after reload\s*-30" "the session did not restore the LV2 plug-in's setting"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The LV2 plug-ins in jalv on a private JACK server: parameters set by symbol from the command
+# line and the console reach QF.8526 (a loud tone comes back limited), and QF.SEND passes audio.
+#   jalv_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
+set -euo pipefail
+command -v jalv >/dev/null || { echo "missing jalv: scripts/setup installs it"; exit 1; }
+. "$(dirname "$0")/../support/private_jack.sh"
+export LV2_PATH=$(realpath "$(dirname "$1")/.."):$(realpath "$(dirname "$2")/..")
+readonly compressor=https://quarterfold.example/plugins/qf8526 sender=https://quarterfold.example/plugins/qfsend
+
+# run_jalv NAME URI [jalv options]: a console jalv fed from a pipe, its output in $work/NAME.log.
+run_jalv() {
+    local name=$1 uri=$2
+    shift 2
+    mkfifo "$work/$name.in"
+    stdbuf -oL jalv -n "$name" "$@" "$uri" <"$work/$name.in" >"$work/$name.log" 2>&1 &
+    pids+=($!)
+    exec {fd}>"$work/$name.in"
+    eval "${name}_console=$fd"
+    for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$name:out_l" && return; sleep 0.1; done
+    cat "$work/$name.log"; echo "jalv did not start $uri"; exit 1
+}
+
+start_tone
+run_jalv comp "$compressor" -c thrA=20 -c thrB=20
+open=$(record_tone comp:in_l comp:out_l "$work/open.wav")
+echo "set thrA -40" >&"$comp_console"
+echo "set ratioA 1" >&"$comp_console"
+echo "controls" >&"$comp_console"
+sleep 0.5
+limited=$(record_tone comp:in_l comp:out_l "$work/limited.wav")
+echo "threshold +20 dBu: $open dB; threshold -40 dBu at ∞:1: $limited dB"
+grep -q "thrA = -40" "$work/comp.log" || { cat "$work/comp.log"; echo "the console did not set thrA"; exit 1; }
+awk -v o="$open" -v l="$limited" 'BEGIN { exit !(o > -1.5 && l < o - 10) }' \
+    || { echo "the parameters did not reach the compressor"; exit 1; }
+
+run_jalv send "$sender"
+passed=$(record_tone send:in_l send:out_l "$work/send.wav")
+echo "through QF.SEND: $passed dB"
+awk -v p="$passed" 'BEGIN { exit !(p > -0.5 && p < 0.5) }' || { echo "QF.SEND changed the audio"; exit 1; }
