@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -71,7 +74,8 @@ struct Compressor
     float latency = -1.0f;
     std::vector<std::vector<float>> in{ 2 }, out{ 2 };
 
-    Compressor()
+    /** nominalBlock: the block length the host announces through its options, or none. */
+    explicit Compressor (int nominalBlock = 0)
     {
         if (! library.open (QF8526_LV2_BINARY))
             return;
@@ -79,7 +83,14 @@ struct Compressor
         descriptor = entry != nullptr ? entry (0) : nullptr;
         if (descriptor == nullptr)
             return;
-        const LV2_Feature* features[]{ &urids.feature, nullptr };
+        const int32_t block = nominalBlock;
+        const LV2_Options_Option options[]{
+            { LV2_OPTIONS_INSTANCE, 0, urids.map.map (urids.map.handle, LV2_BUF_SIZE__nominalBlockLength),
+              sizeof (int32_t), urids.map.map (urids.map.handle, LV2_ATOM__Int), &block },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        const LV2_Feature optionsFeature{ LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+        const LV2_Feature* features[]{ &urids.feature, nominalBlock > 0 ? &optionsFeature : nullptr, nullptr };
         handle = descriptor->instantiate (descriptor, kRate, "", features);
         controls = defaults();
         for (uint32_t i = 0; i < kControls; ++i)
@@ -223,4 +234,39 @@ TEST (Lv2Host, StateSavesAndRestoresTheSameBlobAndReadsEarlierSessions)
 
     StateStore nothing;
     EXPECT_EQ (c.state().restore (c.handle, StateStore::retrieve, &nothing, 0, nullptr), LV2_STATE_ERR_NO_PROPERTY);
+}
+
+TEST (Lv2Host, ARestoredKeySourceReportsOneNominalBlockOfLatency)
+{
+    struct Case
+    {
+        int nominalBlock, latency;
+    };
+    // 49 samples of the oversampling and tone response, plus one host block while keyed; without
+    // a nominal length the longest block the wrapper ever hands on.
+    for (const auto& [nominalBlock, latency] : { Case{ 512, 49 + 512 }, Case{ 0, 49 + 8192 } })
+    {
+        Compressor source, keyed (nominalBlock);
+        ASSERT_NE (keyed.handle, nullptr);
+        StateStore saved;
+        source.state().save (source.handle, StateStore::store, &saved, 0, nullptr);
+        // The saved blob is the framework's XML-in-binary form: magic, text length, text, a zero.
+        auto& bytes = saved.properties.begin()->second.bytes;
+        std::string text (bytes.data() + 8, bytes.size() - 9);
+        const auto at = text.find ("keySource=\"\"");
+        ASSERT_NE (at, std::string::npos);
+        text.replace (at, 13, "keySource=\"KICK\"");
+        const auto length = static_cast<uint32_t> (text.size());
+        bytes.resize (8);
+        bytes.insert (bytes.end(), text.c_str(), text.c_str() + length + 1);
+        std::memcpy (bytes.data() + 4, &length, 4);
+
+        ASSERT_EQ (keyed.state().restore (keyed.handle, StateStore::retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+        for (int i = 0; i < 20 && keyed.latency != static_cast<float> (latency); ++i)
+        {
+            keyed.play ({ 256 });
+            std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the report comes from the message thread
+        }
+        EXPECT_EQ (keyed.latency, static_cast<float> (latency)) << "nominal block " << nominalBlock;
+    }
 }
