@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The LV2 plug-ins in jalv on a private JACK server: parameters set by symbol from the command
-# line and the console reach QF.8526 (a loud tone comes back limited), and QF.SEND passes audio.
+# line and the console reach QF.8526 (a loud tone comes back limited), QF.SEND passes audio, and
+# a QF.8526 in another jalv, its key source restored from a saved state, is keyed by that QF.SEND.
 #   jalv_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
 set -euo pipefail
 command -v jalv >/dev/null || { echo "missing jalv: scripts/setup installs it"; exit 1; }
@@ -38,3 +39,27 @@ run_jalv send "$sender"
 passed=$(record_tone send:in_l send:out_l "$work/send.wav")
 echo "through QF.SEND: $passed dB"
 awk -v p="$passed" 'BEGIN { exit !(p > -0.5 && p < 0.5) }' || { echo "QF.SEND changed the audio"; exit 1; }
+jack_disconnect "$tone_port" send:in_l # the key starts silent below
+
+# A saved state naming the sender ("SEND" is QF.SEND's name where the host gives no track name).
+# The blob is the framework's XML-in-binary form; settings it leaves out keep their values.
+blob=$(/usr/bin/python3 -c '
+import base64, struct, sys
+text = b"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QF8526 keySource=\"SEND\"/>"
+sys.stdout.write(base64.b64encode(b"VC2!" + struct.pack("<I", len(text)) + text + b"\0").decode())')
+cat >"$work/keyed.ttl" <<TTL
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
+<> a pset:Preset ;
+    lv2:appliesTo <$compressor> ;
+    state:state [ <$compressor#state> "$blob"^^xsd:base64Binary ] .
+TTL
+run_jalv keyed "$compressor" -l "$work/keyed.ttl" -c key=1
+quiet_key=$(record_tone keyed:in_l keyed:out_l "$work/quiet-key.wav")
+jack_connect "$tone_port" send:in_l
+loud_key=$(record_tone keyed:in_l keyed:out_l "$work/loud-key.wav")
+echo "keyed from a silent QF.SEND: $quiet_key dB; from QF.SEND playing the tone: $loud_key dB"
+awk -v q="$quiet_key" -v l="$loud_key" 'BEGIN { exit !(q > -1.5 && l < q - 3) }' \
+    || { echo "QF.SEND in the other jalv did not key QF.8526"; exit 1; }
