@@ -1,9 +1,19 @@
 -- Run by ardour_test.sh in Ardour's headless Lua session tool. "build" makes a session with
--- QF.SEND and QF.8526 (VST3) on two tracks and QF.8526 (LV2) on a third, changes settings, saves
--- and recalls a VST3 preset and saves the session; "check" opens it again and prints what it finds.
+-- QF.SEND and QF.8526 (VST3) on two tracks and QF.8526 (LV2) on a third, all playing the dummy
+-- back end's sine; it measures the compressor on its own and keyed by QF.SEND, saves and recalls
+-- a VST3 preset and saves the session; "check" opens it again and prints what it finds.
 local dir, phase = os.getenv("QF_SESSION_DIR"), os.getenv("QF_PHASE")
 AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:set_device_name("Sine Wave") -- -18 dBFS peak, 0 dBu, on every input
 AudioEngine:start(false)
+
+-- The track's highest peak once the plug-ins have settled.
+local function level(route)
+  ARDOUR.LuaAPI.usleep(800000)
+  route:peak_meter():reset_max()
+  ARDOUR.LuaAPI.usleep(300000)
+  return route:peak_meter():meter_level(0, ARDOUR.MeterType.MeterMaxPeak)
+end
 
 local function compressor(session, track)
   local route = session:route_by_name(track or "Bus")
@@ -23,7 +33,25 @@ if phase == "build" then
     local p = ARDOUR.LuaAPI.new_plugin(s, t[2], t[3], "")
     assert(not p:isnil(), t[2] .. " not found")
     assert(track:add_processor_by_index(p, 0, nil, true) == 0, "cannot add " .. t[2])
+    for i = 0, 1 do track:input():audio(i):connect("system:capture_" .. (i + 1)) end
+    track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
   end
+
+  -- QF.8526 as LV2: its ports in plain units; strip B follows strip A while linked.
+  local lv2route, lv2 = compressor(s, "Lv2Bus")
+  print("level untouched", level(lv2route))
+  ARDOUR.LuaAPI.set_processor_param(lv2, 0, -40) -- threshold, dBu
+  ARDOUR.LuaAPI.set_processor_param(lv2, 1, 1)   -- ratio ∞:1
+  print("level at -40 dBu", level(lv2route))
+  ARDOUR.LuaAPI.set_processor_param(lv2, 0, 20)
+  print("level at +20 dBu", level(lv2route))
+  -- A preset that chooses the Kick track's QF.SEND as the key ("KICK", from the track's name).
+  local lv2plug = lv2:to_insert():plugin(0)
+  print("keyed preset recalled", lv2plug:load_preset(lv2plug:preset_by_label("qf-keyed")))
+  print("level keyed", level(lv2route))
+  local kick = s:route_by_name("Kick")
+  for i = 0, 1 do kick:input():audio(i):disconnect_all() end
+  print("level key silent", level(lv2route))
   local _, proc = compressor(s)
   local plug = proc:to_insert():plugin(0)
   -- A host sets parameters through the processing thread: let a few cycles pass after each.

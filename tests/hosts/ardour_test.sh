@@ -7,8 +7,29 @@ command -v ardour7-lua >/dev/null || { echo "ardour7-lua missing: install Debian
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/.vst3" "$home/.lv2"
+mkdir -p "$home/.vst3" "$home/.lv2/qf-keyed.lv2"
 cp -r "$(dirname "$3")" "$home/.lv2/"
+# An LV2 preset of QF.8526 that keys it from the Kick track's QF.SEND, hard.
+readonly compressor=https://quarterfold.example/plugins/qf8526
+cat >"$home/.lv2/qf-keyed.lv2/manifest.ttl" <<TTL
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+<keyed.ttl> a pset:Preset ; lv2:appliesTo <$compressor> ; rdfs:seeAlso <keyed.ttl> .
+TTL
+cat >"$home/.lv2/qf-keyed.lv2/keyed.ttl" <<TTL
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
+<> a pset:Preset ;
+    lv2:appliesTo <$compressor> ;
+    rdfs:label "qf-keyed" ;
+    lv2:port [ lv2:symbol "thrA" ; pset:value -40.0 ] , [ lv2:symbol "ratioA" ; pset:value 1.0 ] ,
+        [ lv2:symbol "key" ; pset:value 1.0 ] ;
+    state:state [ <$compressor#state> "$(/usr/bin/python3 "$here/../support/keyed_state_blob.py" KICK)"^^xsd:base64Binary ] .
+TTL
 for library in "$1" "$2"; do
     cp -r "$(dirname "$(dirname "$(dirname "$library")")")" "$home/.vst3/"
 done
@@ -31,6 +52,13 @@ expect() { # file, pattern, what went wrong
 }
 run build
 expect build "^preset recalled\s*true" "the preset did not load"
+expect build "^keyed preset recalled\s*true" "the keyed LV2 preset did not load"
+# level NAME: the level the build phase printed for that moment.
+level() { awk -v name="level $1" 'index($0, name) == 1 { print $NF }' "$home/build.txt"; }
+awk -v open="$(level untouched)" -v squeezed="$(level "at -40 dBu")" 'BEGIN { exit !(squeezed < open - 20) }' \
+    || { echo "the threshold port did not compress the sine"; exit 1; }
+awk -v keyed="$(level keyed)" -v silent="$(level "key silent")" 'BEGIN { exit !(keyed < silent - 20) }' \
+    || { echo "QF.SEND on the Kick track did not key QF.8526"; exit 1; }
 expect build "^threshold after recall\s*0.25" "the preset did not restore the setting"
 run check
 expect check "^threshold after reload\s*0.25" "the session did not restore the setting"

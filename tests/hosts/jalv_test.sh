@@ -42,11 +42,7 @@ awk -v p="$passed" 'BEGIN { exit !(p > -0.5 && p < 0.5) }' || { echo "QF.SEND ch
 jack_disconnect "$tone_port" send:in_l # the key starts silent below
 
 # A saved state naming the sender ("SEND" is QF.SEND's name where the host gives no track name).
-# The blob is the framework's XML-in-binary form; settings it leaves out keep their values.
-blob=$(/usr/bin/python3 -c '
-import base64, struct, sys
-text = b"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QF8526 keySource=\"SEND\"/>"
-sys.stdout.write(base64.b64encode(b"VC2!" + struct.pack("<I", len(text)) + text + b"\0").decode())')
+blob=$(/usr/bin/python3 "$(dirname "$0")/../support/keyed_state_blob.py" SEND)
 cat >"$work/keyed.ttl" <<TTL
 @prefix lv2: <http://lv2plug.in/ns/lv2core#> .
 @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
