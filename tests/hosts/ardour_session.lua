@@ -49,6 +49,7 @@ if phase == "build" then
   local lv2plug = lv2:to_insert():plugin(0)
   print("keyed preset recalled", lv2plug:load_preset(lv2plug:preset_by_label("qf-keyed")))
   print("level keyed", level(lv2route))
+  print("keyed lv2 latency", lv2route:signal_latency(), "block", s:get_block_size())
   local kick = s:route_by_name("Kick")
   for i = 0, 1 do kick:input():audio(i):disconnect_all() end
   print("level key silent", level(lv2route))
@@ -77,6 +78,11 @@ else
   print("threshold after reload", ARDOUR.LuaAPI.get_processor_param(proc, 0, ok))
   print("plug-ins", route:nth_plugin(0):name(), s:route_by_name("Kick"):nth_plugin(0):name())
   print("latency", route:signal_latency())
+  -- Recalling a VST3 preset that chooses a key source returns, then the key's latency arrives.
+  local plug = proc:to_insert():plugin(0)
+  print("vst3 keyed preset recalled", plug:load_preset(plug:preset_by_label("qf-keyed-vst3")))
+  ARDOUR.LuaAPI.usleep(500000)
+  print("keyed vst3 latency", route:signal_latency())
   local _, lv2 = compressor(s, "Lv2Bus")
   print("lv2 threshold after reload", ARDOUR.LuaAPI.get_processor_param(lv2, 0, ok))
   close_session()

@@ -60,7 +60,17 @@ awk -v open="$(level untouched)" -v squeezed="$(level "at -40 dBu")" 'BEGIN { ex
 awk -v keyed="$(level keyed)" -v silent="$(level "key silent")" 'BEGIN { exit !(keyed < silent - 20) }' \
     || { echo "QF.SEND on the Kick track did not key QF.8526"; exit 1; }
 expect build "^threshold after recall\s*0.25" "the preset did not restore the setting"
+# Keyed, the LV2 plug-in is late by one nominal block of the host's, not its longest.
+read -r lv2_latency block < <(awk '/^keyed lv2 latency/ { print $4, $6 }' "$home/build.txt")
+[ "$lv2_latency" = $((49 + block)) ] || { echo "keyed LV2 latency $lv2_latency with $block-sample blocks"; exit 1; }
+
+# A VST3 preset that chooses the Kick track's sender, made from the one the build phase saved.
+presets="$home/.vst3/presets/Quarterfold Audio/QF.8526"
+/usr/bin/python3 "$here/keyed_vst3_preset.py" "$presets/qf-host-test.vstpreset" "$presets/qf-keyed-vst3.vstpreset" KICK
 run check
 expect check "^threshold after reload\s*0.25" "the session did not restore the setting"
 expect check "^plug-ins\s*QF.8526\s*QF.SEND" "the session lost a plug-in"
+expect check "^vst3 keyed preset recalled\s*true" "the VST3 preset that chooses a key source did not load"
+awk -v l="$(awk '/^keyed vst3 latency/ { print $NF }' "$home/check.txt")" 'BEGIN { exit !(l > 49) }' \
+    || { echo "choosing a key source from a VST3 preset did not report the key's latency"; exit 1; }
 expect check "^lv2 threshold after reload\s*-30" "the session did not restore the LV2 plug-in's setting"
