@@ -165,24 +165,23 @@ inline std::vector<std::string> legibilityFaults (const PaintedText& painted, fl
     const auto& labels = painted.labels;
     const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
     std::vector<std::string> faults;
+    const auto fault = [&faults] (const juce::String& text) { faults.push_back (text.toStdString()); };
     for (const auto& l : labels)
     {
+        const auto name = l.text.quoted();
         if (l.text.contains (ellipsis) || l.text.endsWith ("..."))
-            faults.push_back ("\"" + l.text.toStdString() + "\" is cut short");
+            fault (name + " is cut short");
+        if (l.height < minHeight - 0.01f)
+            fault (name + " is " + juce::String (l.height) + " px high");
         for (const auto& tick : painted.ticks)
             if (shapeTouches (tick, l.ink.expanded (kTickGap)))
-                faults.push_back ("\"" + l.text.toStdString() + "\" touches a tick at "
-                                  + tick.getBounds().toString().toStdString());
+                fault (name + " touches a tick at " + tick.getBounds().toString());
     }
-    for (const auto& l : labels)
-        if (l.height < minHeight - 0.01f)
-            faults.push_back ("\"" + l.text.toStdString() + "\" is " + std::to_string (l.height) + " px high");
     for (size_t i = 0; i < labels.size(); ++i)
         for (size_t j = i + 1; j < labels.size(); ++j)
             if (labels[i].ink.expanded (kLabelGap / 2.0f).intersects (labels[j].ink.expanded (kLabelGap / 2.0f)))
-                faults.push_back ("\"" + labels[i].text.toStdString() + "\" touches \"" + labels[j].text.toStdString()
-                                  + "\" at " + labels[i].ink.getIntersection (labels[j].ink.expanded (kLabelGap))
-                                                    .toString().toStdString());
+                fault (labels[i].text.quoted() + " touches " + labels[j].text.quoted() + " at "
+                       + labels[i].ink.getIntersection (labels[j].ink.expanded (kLabelGap)).toString());
     return faults;
 }
 } // namespace testsupport
