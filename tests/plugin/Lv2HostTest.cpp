@@ -27,8 +27,8 @@ struct UridMap
     std::map<std::string, LV2_URID> ids;
     LV2_URID_Map map{ this, [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
                       {
-                          auto& ids = static_cast<UridMap*> (h)->ids;
-                          return ids.emplace (uri, static_cast<LV2_URID> (ids.size() + 1)).first->second;
+                          auto& known = static_cast<UridMap*> (h)->ids;
+                          return known.emplace (uri, static_cast<LV2_URID> (known.size() + 1)).first->second;
                       } };
     LV2_Feature feature{ LV2_URID__map, &map };
 };

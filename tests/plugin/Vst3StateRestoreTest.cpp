@@ -21,13 +21,17 @@
 
 using namespace Steinberg;
 
+// The interfaces have no virtual destructors: COM objects end through release(), never
+// through delete on an interface pointer.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 namespace
 {
 /** Objects the test owns on its stack: references are not counted. */
 #define QF_STACK_OBJECT(Interface)                                                                          \
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override                                 \
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override                              \
     {                                                                                                       \
-        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Interface::iid)) \
+        if (FUnknownPrivate::iidEqual (wanted, FUnknown::iid) || FUnknownPrivate::iidEqual (wanted, Interface::iid)) \
         {                                                                                                   \
             *obj = this;                                                                                    \
             return kResultOk;                                                                               \
