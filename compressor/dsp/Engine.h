@@ -4,9 +4,12 @@
 // meter ballistics. Plain C++; single-threaded (the audio thread, or prepare while stopped).
 
 #include "EngineParams.h"
+#include "Vector.h"
 
 namespace a8526
 {
+struct MeterHold;
+
 struct ChannelState
 {
     // Detector
@@ -93,9 +96,42 @@ public:
     double getRate() const noexcept { return rc.rate; }
 
 private:
-    StripConstants constantsFor (const ChannelParams& p) const noexcept;
-    double detect (ChannelState& s, double x, const ChannelParams& p, const StripConstants& c) const noexcept;
-    double gate (ChannelState& s, double m, const ChannelParams& p, const StripConstants& c) const noexcept;
+    /** Work is done in blocks of this many samples: the arrays below hold one. */
+    static constexpr int kBlock = 256, kStride = kBlock + vec::kPad;
+
+    /** What stays the same for every block of one process call. */
+    struct Block
+    {
+        int n;
+        bool linked, useKey;
+        int keyCh[2];
+        double inGain[2], outGain[2];
+        const ChannelParams* settings[2];
+        const StripConstants* consts[2];
+        MeterHold* inMeter;
+        MeterHold* outMeter;
+    };
+
+    /** One block's intermediate values, per channel (or per detector). */
+    struct Work
+    {
+        alignas (64) double x[2][kStride];   // the input after level and saturation
+        alignas (64) double key[2][kStride]; // the key input at the operating level
+        alignas (64) double level[2][kStride];    // what the detector and gate follow
+        alignas (64) double detector[2][kStride]; // envelope or mean square
+        alignas (64) double target[2][kStride];   // reduction the detector heads for, dB
+        alignas (64) double reduction[2][kStride]; // dB
+        alignas (64) double gain[2][kStride];
+        alignas (64) double gate[2][kStride];
+        alignas (64) double y[2][kStride], z[2][kStride], f[2][kStride];
+        alignas (64) double mix[2][kStride]; // the crossfade, while it moves
+    };
+
+    void processBlock (const Block& b, float* const* io, const float* const* key, int start, int len) noexcept;
+    template <int N> void detectorLevels (int len) noexcept;
+    template <int N> void smooth (int len) noexcept;
+    template <int N> void blockDc (const Block& b, int len) noexcept;
+    template <int N> void blockMeters (const Block& b, bool ramping, int len) noexcept;
 
     RateConstants rc;
     Params params;
@@ -104,5 +140,7 @@ private:
     double inHold[2] = { -100.0, -100.0 };
     double outHold[2] = { -100.0, -100.0 };
     double grHold[2] = { 0.0, 0.0 };
+    StripConstants strips[2];
+    Work work{};
 };
 } // namespace a8526
