@@ -38,7 +38,7 @@ int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_
             else if (o->key == maxKey)
                 largest = value;
         }
-    const int chosen = nominal > 0 ? nominal : largest > 0 ? largest : kMaxPiece;
+    const int chosen = nominal > 0 ? nominal : largest > 0 ? largest : kUnannouncedBlock;
     return juce::jlimit (1, kMaxPiece, chosen);
 }
 
@@ -57,7 +57,7 @@ Instance::Instance (double sampleRate, const LV2_URID_Map& map, int block)
     applied.assign (controls.size(), std::numeric_limits<float>::quiet_NaN());
     inputs.assign (ports.inputs.size(), nullptr);
     outputs.assign (ports.outputs.size(), nullptr);
-    work.setSize (static_cast<int> (std::max (inputs.size(), outputs.size())), kMaxPiece);
+    work.setSize (static_cast<int> (std::max (inputs.size(), outputs.size())), blockSize);
 }
 
 Instance::~Instance()
@@ -118,7 +118,7 @@ void Instance::run (uint32_t samples)
     applyControls();
     for (int offset = 0; offset < static_cast<int> (samples);)
     {
-        const int piece = std::min (kMaxPiece, static_cast<int> (samples) - offset);
+        const int piece = std::min (blockSize, static_cast<int> (samples) - offset);
         process (offset, piece);
         offset += piece;
     }

@@ -17,8 +17,10 @@ namespace lv2
 class Instance
 {
 public:
-    /** Blocks are processed in pieces of at most this many samples, whatever the host sends. */
-    static constexpr int kMaxPiece = 8192;
+    /** Host blocks are processed in pieces of the block length prepared for, at most kMaxPiece
+        samples: the tone response's convolution costs in proportion to the length it is prepared
+        for, so a host that announces no length gets kUnannouncedBlock. */
+    static constexpr int kMaxPiece = 8192, kUnannouncedBlock = 1024;
 
     Instance (double sampleRate, const LV2_URID_Map& map, int blockSize);
     ~Instance();

@@ -243,8 +243,8 @@ TEST (Lv2Host, ARestoredKeySourceReportsOneNominalBlockOfLatency)
         int nominalBlock, latency;
     };
     // 49 samples of the oversampling and tone response, plus one host block while keyed; without
-    // a nominal length the longest block the wrapper ever hands on.
-    for (const auto& [nominalBlock, latency] : { Case{ 512, 49 + 512 }, Case{ 0, 49 + 8192 } })
+    // a nominal length, the pieces the wrapper cuts the host's blocks into.
+    for (const auto& [nominalBlock, latency] : { Case{ 512, 49 + 512 }, Case{ 0, 49 + 1024 } })
     {
         Compressor source, keyed (nominalBlock);
         ASSERT_NE (keyed.handle, nullptr);
