@@ -23,9 +23,7 @@ lv2::Instance& instance (LV2_Handle handle) { return *static_cast<lv2::Instance*
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
     const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
-    if (map == nullptr)
-        return nullptr; // the state's key needs it; the description lists it as required
-    return new lv2::Instance (rate, *map, lv2::Instance::blockSizeFrom (features, *map));
+    return new lv2::Instance (rate, map, lv2::Instance::blockSizeFrom (features, map));
 }
 
 const void* extensionData (const char* uri)

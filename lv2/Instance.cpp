@@ -19,8 +19,11 @@ constexpr const char* kEarlierStateKey = ":StateString"; // sessions saved by ea
 
 } // namespace
 
-int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map& map)
+int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* urids)
 {
+    if (urids == nullptr)
+        return kUnannouncedBlock; // options are keyed by mapped URIs
+    const LV2_URID_Map& map = *urids;
     const LV2_Options_Option* options = nullptr;
     for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
         if (std::strcmp ((*f)->URI, LV2_OPTIONS__options) == 0)
@@ -42,15 +45,21 @@ int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_
     return juce::jlimit (1, kMaxPiece, chosen);
 }
 
-Instance::Instance (double sampleRate, const LV2_URID_Map& map, int block)
+Instance::StateUrids Instance::stateUrids (const LV2_URID_Map* map)
+{
+    if (map == nullptr)
+        return {};
+    const auto id = [map] (const juce::String& uri) { return map->map (map->handle, uri.toRawUTF8()); };
+    return { id (juce::String (product().uri) + kStateKey), id (LV2_ATOM__Chunk),
+             id (juce::String (product().uri) + kEarlierStateKey), id (LV2_ATOM__String) };
+}
+
+Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block)
     : processor (createPluginFilter()),
       ports (*processor),
       rate (sampleRate),
       blockSize (block),
-      stateKey (map.map (map.handle, (juce::String (product().uri) + kStateKey).toRawUTF8())),
-      chunkType (map.map (map.handle, LV2_ATOM__Chunk)),
-      earlierStateKey (map.map (map.handle, (juce::String (product().uri) + kEarlierStateKey).toRawUTF8())),
-      stringType (map.map (map.handle, LV2_ATOM__String))
+      urids (stateUrids (map))
 {
     processor->enableAllBuses();
     controls.assign (static_cast<size_t> (ports.numControls), nullptr);
@@ -146,21 +155,25 @@ void Instance::process (int offset, int samples)
 
 LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
+    if (urids.key == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
-    return store (handle, stateKey, blob.getData(), blob.getSize(), chunkType,
+    return store (handle, urids.key, blob.getData(), blob.getSize(), urids.chunkType,
                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
+    if (urids.key == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     juce::MemoryBlock blob;
-    if (const void* data = retrieve (handle, stateKey, &size, &type, &flags); data != nullptr && type == chunkType)
+    if (const void* data = retrieve (handle, urids.key, &size, &type, &flags); data != nullptr && type == urids.chunkType)
         blob.replaceAll (data, size);
-    else if (const void* text = retrieve (handle, earlierStateKey, &size, &type, &flags);
-             text != nullptr && type == stringType && size > 0)
+    else if (const void* text = retrieve (handle, urids.earlierKey, &size, &type, &flags);
+             text != nullptr && type == urids.stringType && size > 0)
         blob.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text), static_cast<int> (size - 1)));
     if (blob.isEmpty() || blob.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
         return LV2_STATE_ERR_NO_PROPERTY;

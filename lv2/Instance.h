@@ -22,7 +22,8 @@ public:
         for, so a host that announces no length gets kUnannouncedBlock. */
     static constexpr int kMaxPiece = 8192, kUnannouncedBlock = 1024;
 
-    Instance (double sampleRate, const LV2_URID_Map& map, int blockSize);
+    /** map may be missing (a host with no features at all): the state is then not offered. */
+    Instance (double sampleRate, const LV2_URID_Map* map, int blockSize);
     ~Instance();
 
     void connect (uint32_t port, void* data);
@@ -37,7 +38,7 @@ public:
     const Ports& getPorts() const { return ports; }
 
     /** The block length to prepare for: the host's nominal length, else its largest, else ours. */
-    static int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map& map);
+    static int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
 
 private:
     void applyControls();
@@ -49,8 +50,13 @@ private:
     Ports ports;
     const double rate;
     const int blockSize;
-    const LV2_URID stateKey, chunkType;
-    const LV2_URID earlierStateKey, stringType; // how the framework's own LV2 wrapper saved it
+    struct StateUrids
+    {
+        LV2_URID key = 0, chunkType = 0;
+        LV2_URID earlierKey = 0, stringType = 0; // how the framework's own LV2 wrapper saved it
+    };
+    static StateUrids stateUrids (const LV2_URID_Map* map);
+    const StateUrids urids;
 
     std::vector<const float*> controls;
     std::vector<float> applied; // the control values last passed to the parameters
