@@ -87,19 +87,19 @@ private:
 };
 
 /** A music-like signal: decaying tone bursts of random pitch and level over a noise floor, with
-    occasional silence, a few non-finite samples and clipping peaks. */
-std::vector<float> musicLike (std::mt19937& random, int frames, double rate)
+    pauses between sparse notes and long saturated stretches where dense notes pile up. */
+std::vector<float> musicLike (std::mt19937& random, int frames, double rate, bool dense)
 {
     std::uniform_real_distribution<double> uniform (0.0, 1.0);
     std::vector<float> s (static_cast<size_t> (frames));
     double phase = 0.0, freq = 220.0, level = 0.3, decay = 1.0;
     for (int i = 0; i < frames; ++i)
     {
-        if (uniform (random) < 1.0 / 20000.0) // a new note
+        if (uniform (random) < (dense ? 16.0 : 4.8) / rate) // a new note
         {
             freq = 60.0 + 3000.0 * uniform (random) * uniform (random);
             level = std::pow (10.0, (-50.0 + 56.0 * uniform (random)) / 20.0);
-            decay = std::exp (-1.0 / (rate * (0.01 + 0.1 * uniform (random))));
+            decay = std::exp (-1.0 / (rate * (dense ? 0.02 + 0.5 * uniform (random) : 0.01 + 0.1 * uniform (random))));
         }
         level *= decay;
         phase += 2.0 * M_PI * freq / rate;
@@ -130,21 +130,23 @@ TEST (ReferenceEngine, TheBlockEngineMatchesTheFormulasSampleBySampleInEveryMode
     struct Mode
     {
         const char* name;
-        bool rms, softKnee, link, key, gate, minus10;
+        bool rms, softKnee, link, key, gate, minus10, dense;
     };
     const Mode modes[]{
-        { "peak, linked", false, true, true, false, true, false },
-        { "peak, hard knee, dual", false, false, false, false, true, false },
-        { "rms, linked, -10 dBV", true, true, true, false, true, true },
-        { "rms, dual, keyed", true, false, false, true, true, false },
-        { "peak, linked, keyed, no gate", false, true, true, true, false, false },
+        { "peak, linked", false, true, true, false, true, false, false },
+        { "peak, hard knee, dual", false, false, false, false, true, false, false },
+        { "rms, linked, -10 dBV", true, true, true, false, true, true, false },
+        { "rms, linked, -10 dBV, dense notes into saturation", true, true, true, false, true, true, true },
+        { "rms, dual, keyed", true, false, false, true, true, false, false },
+        { "peak, linked, keyed, no gate", false, true, true, true, false, false, false },
     };
     std::mt19937 random (8526);
     for (const auto& mode : modes)
     {
         SCOPED_TRACE (mode.name);
-        const auto left = musicLike (random, kFrames, kRate), right = musicLike (random, kFrames, kRate);
-        const auto keyLeft = musicLike (random, kFrames, kRate), keyRight = whiteNoise (random, kFrames);
+        const auto left = musicLike (random, kFrames, kRate, mode.dense),
+                   right = musicLike (random, kFrames, kRate, mode.dense);
+        const auto keyLeft = musicLike (random, kFrames, kRate, false), keyRight = whiteNoise (random, kFrames);
 
         Engine fast;
         fast.prepare (kRate);
@@ -201,7 +203,7 @@ TEST (ReferenceEngine, TheBlockEngineMatchesTheFormulasSampleBySampleInEveryMode
             gateTransitions += fast.state (0).gateOpen != wasOpen;
             wasOpen = fast.state (0).gateOpen;
         }
-        if (mode.gate)
+        if (mode.gate && ! mode.dense)
         {
             EXPECT_GT (gateTransitions, 3) << "the signal hardly moved the gate";
         }
