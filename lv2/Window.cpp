@@ -9,7 +9,7 @@ Window::Window (Instance& plugin, void* parent, LV2UI_Write_Function writeFuncti
       write (writeFunction),
       controller (host),
       resize (resizeFeature),
-      editor (processor.createEditorIfNeeded())
+      editor (processor.createEditor()) // a window of its own, however many the host opens
 {
     setOpaque (true);
     if (editor != nullptr)
