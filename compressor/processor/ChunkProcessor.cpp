@@ -33,8 +33,9 @@ void QF8526Processor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
 
     a8526::Params params = readParams();
     params.key = params.key && key.present;
+    // The key is oversampled only while the detectors listen to it.
     chain.process ({ chunk.getArrayOfWritePointers(), static_cast<size_t> (nMain), static_cast<size_t> (n) },
-                   key.present ? keyInput.channels() : nullptr, params);
+                   params.key ? keyInput.channels() : nullptr, params);
     publishMeters();
 
     for (int c = mainCh; c < std::min (getTotalNumOutputChannels(), chunk.getNumChannels()); ++c)
