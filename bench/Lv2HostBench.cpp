@@ -1,15 +1,8 @@
 #include "Signals.h"
+#include "support/Lv2HostFeatures.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/core/lv2.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
-
-#include <map>
-#include <string>
 #include <vector>
 
 // The built QF.8526 LV2 library in a block host: 48 kHz stereo in 512-sample blocks, unkeyed
@@ -24,16 +17,6 @@ constexpr int kBlock = 512, kFrames = 48000 * 2;
 constexpr uint32_t kKeySwitch = 25, kLatency = 26, kFirstInput = 27, kFirstOutput = 31;
 constexpr int kAudioInputs = 4;
 
-struct Urids
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{ this, [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
-                      {
-                          auto& known = static_cast<Urids*> (h)->ids;
-                          return known.emplace (uri, static_cast<LV2_URID> (known.size() + 1)).first->second;
-                      } };
-    LV2_Feature feature{ LV2_URID__map, &map };
-};
 } // namespace
 
 static void Lv2HostRun (benchmark::State& state)
@@ -47,17 +30,8 @@ static void Lv2HostRun (benchmark::State& state)
     }
     auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (library.getFunction ("lv2_descriptor"));
     const LV2_Descriptor* d = entry (0);
-    Urids urids;
-    // Announced as Ardour and jalv announce it.
-    const int32_t block = kBlock;
-    const LV2_Options_Option options[]{
-        { LV2_OPTIONS_INSTANCE, 0, urids.map.map (urids.map.handle, LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t),
-          urids.map.map (urids.map.handle, LV2_ATOM__Int), &block },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
-    const LV2_Feature optionsFeature{ LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
-    const LV2_Feature* features[]{ &urids.feature, &optionsFeature, nullptr };
-    LV2_Handle h = d->instantiate (d, kRate, "", features);
+    const testsupport::Lv2HostFeatures host (kBlock); // the block length announced, as Ardour and jalv do
+    LV2_Handle h = d->instantiate (d, kRate, "", host.features());
 
     // Every control at its default except the thresholds (-20 dBu, the first of each strip) and
     // the key switch.

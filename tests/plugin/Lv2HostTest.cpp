@@ -2,12 +2,9 @@
 // the ports it cares about connected, blocks of any length, state through the state extension.
 #include <juce_core/juce_core.h>
 
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/core/lv2.h>
-#include <lv2/options/options.h>
+#include "support/Lv2HostFeatures.h"
+
 #include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 #include <cmath>
 #include <cstring>
@@ -21,17 +18,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kControls = 26, kLatencyPort = 26, kMainIn = 27, kMainOut = 31; // the side-chain, 29 and 30, stays open
-
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{ this, [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
-                      {
-                          auto& known = static_cast<UridMap*> (h)->ids;
-                          return known.emplace (uri, static_cast<LV2_URID> (known.size() + 1)).first->second;
-                      } };
-    LV2_Feature feature{ LV2_URID__map, &map };
-};
 
 /** Saved properties, as a host keeps them in a session. */
 struct StateStore
@@ -69,13 +55,13 @@ struct Compressor
     juce::DynamicLibrary library;
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
-    UridMap urids;
+    testsupport::Lv2HostFeatures host;
     std::vector<float> controls;
     float latency = -1.0f;
     std::vector<std::vector<float>> in{ 2 }, out{ 2 };
 
     /** nominalBlock: the block length the host announces through its options, or none. */
-    explicit Compressor (int nominalBlock = 0)
+    explicit Compressor (int nominalBlock = 0) : host (nominalBlock)
     {
         if (! library.open (QF8526_LV2_BINARY))
             return;
@@ -83,15 +69,7 @@ struct Compressor
         descriptor = entry != nullptr ? entry (0) : nullptr;
         if (descriptor == nullptr)
             return;
-        const int32_t block = nominalBlock;
-        const LV2_Options_Option options[]{
-            { LV2_OPTIONS_INSTANCE, 0, urids.map.map (urids.map.handle, LV2_BUF_SIZE__nominalBlockLength),
-              sizeof (int32_t), urids.map.map (urids.map.handle, LV2_ATOM__Int), &block },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-        };
-        const LV2_Feature optionsFeature{ LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
-        const LV2_Feature* features[]{ &urids.feature, nominalBlock > 0 ? &optionsFeature : nullptr, nullptr };
-        handle = descriptor->instantiate (descriptor, kRate, "", features);
+        handle = descriptor->instantiate (descriptor, kRate, "", host.features());
         controls = defaults();
         for (uint32_t i = 0; i < kControls; ++i)
             descriptor->connect_port (handle, i, &controls[i]);
@@ -224,9 +202,9 @@ TEST (Lv2Host, StateSavesAndRestoresTheSameBlobAndReadsEarlierSessions)
     // The form the framework's LV2 wrapper saved sessions in: the blob as base64 text.
     StateStore earlier;
     const auto text = juce::MemoryBlock (blob.data(), blob.size()).toBase64Encoding();
-    const auto key = c.urids.map.map (c.urids.map.handle, "https://quarterfold.example/plugins/qf8526:StateString");
+    const auto key = c.host.urid ("https://quarterfold.example/plugins/qf8526:StateString");
     earlier.properties[key] = { { text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8() + 1 },
-                                c.urids.map.map (c.urids.map.handle, LV2_ATOM__String) };
+                                c.host.urid (LV2_ATOM__String) };
     ASSERT_EQ (c.state().restore (c.handle, StateStore::retrieve, &earlier, 0, nullptr), LV2_STATE_SUCCESS);
     StateStore fromEarlier;
     c.state().save (c.handle, StateStore::store, &fromEarlier, 0, nullptr);
