@@ -12,62 +12,87 @@ namespace a8526
 {
 Engine::Engine() noexcept { prepare (48000.0); }
 
-void Engine::prepare (double engineRate) noexcept { rc = rateConstants (engineRate); }
+void Engine::prepare (double engineRate) noexcept
+{
+    rc = rateConstants (engineRate);
+    for (int k = 0; k < kStride; ++k)
+    {
+        falls.powers[k] = dbToLinear (-k * rc.meterFallDb);
+        falls.ramp[k] = (k + 1) * rc.meterFallDb;
+    }
+}
 
-// The recursive passes work on local copies of the state, N channels side by side: the copies
-// stay in registers and the processor overlaps the channels' chains.
+// The recursive passes work on local copies of the state and settings, N channels side by side:
+// plain local values stay in registers (an array of states would live on the stack, which puts a
+// store and a load into every recursion), and the processor overlaps the channels' chains.
 template <int N> void Engine::detectorLevels (int len) noexcept
 {
-    ChannelState s[N];
-    std::copy_n (chan, N, s);
-    for (int i = 0; i < len; ++i)
-        for (int k = 0; k < N; ++k)
+    ChannelState s0 = chan[0], s1 = chan[N - 1];
+    const ChannelParams p0 = params.ch[0], p1 = params.ch[N - 1];
+    const StripConstants c0 = strips[0], c1 = strips[N - 1];
+    const RateConstants r = rc;
+    const auto step = [&r] (ChannelState& s, const ChannelParams& p, const StripConstants& c, double m, double& detector,
+                            double& gate) [[gnu::always_inline]]
+    {
+        if (p.rmsMode)
+            detector = s.meanSquare += (m * m - s.meanSquare) * r.meanSquareCoef;
+        else
         {
-            const ChannelParams& p = params.ch[k];
-            const double m = work.level[k][i];
-            if (p.rmsMode)
-                work.detector[k][i] = s[k].meanSquare += (m * m - s[k].meanSquare) * rc.meanSquareCoef;
-            else
-                work.detector[k][i] = s[k].peakEnv = m > s[k].peakEnv ? m : s[k].peakEnv * rc.peakRelease;
-            work.gate[k][i] = gateSample (s[k], m, p, strips[k], rc);
+            const double fallen = s.peakEnv * r.peakRelease;
+            detector = s.peakEnv = m > s.peakEnv ? m : fallen;
         }
-    std::copy_n (s, N, chan);
+        gate = gateSample (s, m, p, c, r);
+    };
+    for (int i = 0; i < len; ++i)
+    {
+        step (s0, p0, c0, work.level[0][i], work.detector[0][i], work.gate[0][i]);
+        if constexpr (N == 2)
+            step (s1, p1, c1, work.level[1][i], work.detector[1][i], work.gate[1][i]);
+    }
+    chan[0] = s0;
+    if constexpr (N == 2)
+        chan[1] = s1;
 }
 
 template <int N> void Engine::smooth (int len) noexcept
 {
-    ChannelState s[N];
-    std::copy_n (chan, N, s);
-    for (int i = 0; i < len; ++i)
-        for (int k = 0; k < N; ++k)
+    ChannelState s0 = chan[0], s1 = chan[N - 1];
+    const bool rms0 = params.ch[0].rmsMode, rms1 = params.ch[N - 1].rmsMode;
+    const StripConstants c0 = strips[0], c1 = strips[N - 1];
+    const RateConstants r = rc;
+    const auto step = [&r] (ChannelState& s, bool rms, const StripConstants& c, double t) [[gnu::always_inline]]
+    {
+        if (rms)
         {
-            const double t = work.target[k][i];
-            if (params.ch[k].rmsMode)
-            {
-                s[k].rmsFast += (t - s[k].rmsFast) * (s[k].rmsFast < t ? rc.rmsFastUp : rc.rmsFastDown);
-                s[k].rmsSlow += (t - s[k].rmsSlow) * (s[k].rmsSlow < t ? rc.rmsSlowUp : rc.rmsSlowDown);
-                work.reduction[k][i] = std::max (s[k].rmsFast, s[k].rmsSlow);
-            }
-            else
-            {
-                const StripConstants& c = strips[k];
-                work.reduction[k][i] = s[k].grDb += (t - s[k].grDb) * (t > s[k].grDb ? c.attackCoef : c.releaseCoef);
-            }
+            s.rmsFast += (t - s.rmsFast) * (s.rmsFast < t ? r.rmsFastUp : r.rmsFastDown);
+            s.rmsSlow += (t - s.rmsSlow) * (s.rmsSlow < t ? r.rmsSlowUp : r.rmsSlowDown);
+            return std::max (s.rmsFast, s.rmsSlow);
         }
+        return s.grDb += (t - s.grDb) * (t > s.grDb ? c.attackCoef : c.releaseCoef);
+    };
+    for (int i = 0; i < len; ++i)
+    {
+        work.reduction[0][i] = step (s0, rms0, c0, work.target[0][i]);
+        if constexpr (N == 2)
+            work.reduction[1][i] = step (s1, rms1, c1, work.target[1][i]);
+    }
+    chan[0] = s0;
+    if constexpr (N == 2)
+        chan[1] = s1;
     for (int k = 0; k < N && len > 0; ++k)
     {
+        ChannelState& s = chan[k];
         const double m = work.level[k][len - 1];
         if (params.ch[k].rmsMode)
-            s[k].grDb = work.reduction[k][len - 1];
+            s.grDb = work.reduction[k][len - 1];
         else
         {
-            s[k].rmsFast = s[k].rmsSlow = s[k].grDb;
-            s[k].meanSquare = m * m;
+            s.rmsFast = s.rmsSlow = s.grDb;
+            s.meanSquare = m * m;
         }
         if (params.ch[k].bypass)
             std::fill (work.reduction[k], work.reduction[k] + len, 0.0);
     }
-    std::copy_n (s, N, chan);
 }
 
 template <int N> void Engine::blockDc (const Block& b, int len) noexcept
@@ -95,32 +120,14 @@ template <int N> void Engine::blockDc (const Block& b, int len) noexcept
     }
 }
 
-template <int N> void Engine::blockMeters (const Block& b, bool ramping, int len) noexcept
+void Engine::blockMeters (const Block& b, const bool ramping[2], int len) noexcept
 {
-    MeterHold in[N], out[N];
-    double hold[N], mix[N];
-    const double* reduction[N];
-    for (int k = 0; k < N; ++k)
+    for (int k = 0; k < b.n; ++k)
     {
-        in[k] = b.inMeter[k];
-        out[k] = b.outMeter[k];
-        hold[k] = grHold[k];
-        mix[k] = 1.0 - chan[k].mix;
-        reduction[k] = work.reduction[b.linked ? 0 : k];
-    }
-    const double fall = rc.meterFallDb;
-    for (int i = 0; i < len; ++i)
-        for (int k = 0; k < N; ++k)
-        {
-            in[k].update (std::abs (work.x[k][i]));
-            out[k].update (std::abs (work.f[k][i]));
-            hold[k] = std::max (hold[k] - fall, reduction[k][i] * (ramping ? 1.0 - work.mix[k][i] : mix[k]));
-        }
-    for (int k = 0; k < N; ++k)
-    {
-        b.inMeter[k] = in[k];
-        b.outMeter[k] = out[k];
-        grHold[k] = hold[k];
+        vec::peakHold (work.x[k], len, b.inMeter[k], falls.powers);
+        vec::peakHold (work.f[k], len, b.outMeter[k], falls.powers);
+        grHold[k] = vec::reductionHold (grHold[k], work.reduction[b.linked ? 0 : k], ramping[k] ? work.mix[k] : nullptr,
+                                        chan[k].mix, falls.ramp, len);
     }
 }
 
@@ -167,7 +174,7 @@ void Engine::processBlock (const Block& b, float* const* io, const float* const*
     b.n == 1 ? blockDc<1> (b, len) : blockDc<2> (b, len);
 
     // Saturation, bypass crossfade and the meters.
-    bool ramping = false;
+    bool ramping[2] = { false, false };
     for (int k = 0; k < b.n; ++k)
     {
         vec::softClip (work.z[k], len);
@@ -178,7 +185,7 @@ void Engine::processBlock (const Block& b, float* const* io, const float* const*
             vec::crossfade (work.x[k], work.z[k], s.mix, b.outGain[k], work.f[k], io[k] + start, len);
             continue;
         }
-        ramping = true;
+        ramping[k] = true;
         for (int i = 0; i < len; ++i)
         {
             s.mix = t > s.mix ? std::min (t, s.mix + rc.mixStep) : std::max (t, s.mix - rc.mixStep);
@@ -188,7 +195,7 @@ void Engine::processBlock (const Block& b, float* const* io, const float* const*
             work.mix[k][i] = s.mix;
         }
     }
-    b.n == 1 ? blockMeters<1> (b, ramping, len) : blockMeters<2> (b, ramping, len);
+    blockMeters (b, ramping, len);
 }
 
 double Engine::compDetect (int channel, double x, const ChannelParams& p) noexcept

@@ -127,11 +127,18 @@ private:
         alignas (64) double mix[2][kStride]; // the crossfade, while it moves
     };
 
+    /** The meters' fall over part of a block, from the engine rate. */
+    struct FallTables
+    {
+        alignas (64) double powers[kStride]; // the linear fall over k samples
+        alignas (64) double ramp[kStride];   // k + 1 falls in dB
+    };
+
     void processBlock (const Block& b, float* const* io, const float* const* key, int start, int len) noexcept;
     template <int N> void detectorLevels (int len) noexcept;
     template <int N> void smooth (int len) noexcept;
     template <int N> void blockDc (const Block& b, int len) noexcept;
-    template <int N> void blockMeters (const Block& b, bool ramping, int len) noexcept;
+    void blockMeters (const Block& b, const bool ramping[2], int len) noexcept;
 
     RateConstants rc;
     Params params;
@@ -141,6 +148,7 @@ private:
     double outHold[2] = { -100.0, -100.0 };
     double grHold[2] = { 0.0, 0.0 };
     StripConstants strips[2];
+    FallTables falls{};
     Work work{};
 };
 } // namespace a8526

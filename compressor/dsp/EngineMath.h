@@ -91,8 +91,9 @@ inline double gainComputer (double overshootDb, double slope, bool softKnee) noe
 }
 
 /** A falling peak hold with a cached linear threshold, so that a level which certainly cannot
-    beat the hold skips its logarithm. The held value is exactly that of the dB formula. A value,
-    so that a loop keeps it in registers; the owner copies held back. */
+    beat the hold skips its logarithm: a level beating the held dB value replaces it, anything else
+    lets it fall, down to the floor. A value, so that a loop keeps it in registers; the owner
+    copies held back. */
 struct MeterHold
 {
     double held = Level::kMeterFloorDb;
@@ -107,6 +108,31 @@ struct MeterHold
         : held (h), fall (fallDb), fallFactor (factor), floorLevel (floorLin),
           beatLevel (dbToLinear (h - Level::kMeterOffsetDb))
     {
+    }
+
+    /** The hold after `steps` samples that cannot beat it; factor is fallFactor to that power. */
+    void fallBy (int steps, double factor) noexcept
+    {
+        if (steps == 0)
+            return;
+        const double next = held - steps * fall;
+        if (next > Level::kMeterFloorDb)
+        {
+            held = next;
+            beatLevel *= factor;
+        }
+        else
+        {
+            held = Level::kMeterFloorDb;
+            beatLevel = floorLevel;
+        }
+    }
+
+    /** Holds a magnitude known to beat the hold. */
+    void raiseTo (double magnitude) noexcept
+    {
+        held = 20.0 * std::log10 (magnitude) + Level::kMeterOffsetDb;
+        beatLevel = magnitude;
     }
 
     void update (double magnitude) noexcept
@@ -129,10 +155,7 @@ struct MeterHold
         }
         const double v = 20.0 * std::log10 (m) + Level::kMeterOffsetDb;
         if (v > held)
-        {
-            held = v;
-            beatLevel = m; // the level of v itself, well inside the margin
-        }
+            raiseTo (m); // the level of v itself, well inside the margin
         else if (held - fall > Level::kMeterFloorDb)
         {
             held -= fall;

@@ -98,7 +98,10 @@ inline StripConstants stripConstants (const ChannelParams& p, const RateConstant
         return 1.0;
     }
 
-    s.gateEnv = m > s.gateEnv ? m : s.gateEnv + (m - s.gateEnv) * rc.gateFollowCoef;
+    // The follower jumps to a louder level and eases towards a quieter one: with a coefficient
+    // below 1 the eased value is never below the level itself, so the larger of the two is the
+    // same choice without a branch.
+    s.gateEnv = std::max (m, s.gateEnv + (m - s.gateEnv) * rc.gateFollowCoef);
 
     // The dB comparison is decided on the linear level unless it lies right at a boundary.
     const double env = std::max (s.gateEnv, Level::kPeakFloor);

@@ -8,6 +8,8 @@
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
 
+#include <algorithm>
+
 HWY_BEFORE_NAMESPACE();
 namespace a8526::vec::HWY_NAMESPACE
 {
@@ -131,6 +133,71 @@ void Crossfade (const double* x, const double* z, double mix, double outGain, do
         hn::StoreU (hn::DemoteTo (df, hn::Mul (fv, hn::Set (d, outGain))), df, out + i);
     });
 }
+void PeakHold (const double* v, int n, MeterHold& hold, const double* fallPowers)
+{
+    const hn::ScalableTag<double> d;
+    const int lanes = static_cast<int> (hn::Lanes (d));
+    MeterHold h = hold;
+    for (int i = 0; i < n;)
+    {
+        // The first sample from i on that reaches the hold as it falls: everything before it falls
+        // in one step. Reading into the padding is harmless, as nothing past n counts.
+        const auto beat = hn::Set (d, h.beatLevel * (1.0 - kMargin));
+        int j = i;
+        for (;; j += lanes)
+        {
+            if (j >= n)
+            {
+                j = n;
+                break;
+            }
+            const auto threshold = hn::Mul (beat, hn::LoadU (d, fallPowers + (j - i)));
+            const intptr_t first = hn::FindFirstTrue (d, hn::Ge (hn::Abs (hn::LoadU (d, v + j)), threshold));
+            if (first >= 0)
+            {
+                j = std::min (n, j + static_cast<int> (first));
+                break;
+            }
+        }
+        h.fallBy (j - i, fallPowers[j - i]);
+        if (j == n)
+            break;
+        double top = std::abs (v[j]);
+        if (top <= h.beatLevel * (1.0 + kMargin))
+        {
+            h.update (top); // close to the hold: its logarithm decides
+            i = j + 1;
+            continue;
+        }
+        // Certainly louder than the hold, and so is every sample of a rising run that follows:
+        // only the run's last level is held, and only it needs a logarithm.
+        while (++j < n && std::abs (v[j]) > top * (1.0 + kMargin))
+            top = std::abs (v[j]);
+        h.raiseTo (top);
+        i = j;
+    }
+    hold = h;
+}
+
+double ReductionHold (double hold, const double* reduction, const double* mix, double steadyMix, const double* ramp,
+                      int n)
+{
+    // Counted from the block's start, hold_i = max (hold_i-1 − fall, g_i) is the running maximum
+    // of g_i + (i + 1) falls, less the falls so far.
+    if (n <= 0)
+        return hold;
+    const hn::ScalableTag<double> d;
+    const int lanes = static_cast<int> (hn::Lanes (d));
+    const auto one = hn::Set (d, 1.0);
+    auto best = hn::Set (d, hold);
+    for (int i = 0; i < n; i += lanes)
+    {
+        const auto keep = mix != nullptr ? hn::Sub (one, hn::LoadU (d, mix + i)) : hn::Set (d, 1.0 - steadyMix);
+        const auto g = hn::Add (hn::Mul (hn::LoadU (d, reduction + i), keep), hn::LoadU (d, ramp + i));
+        best = hn::Max (best, hn::IfThenElse (hn::FirstN (d, static_cast<size_t> (n - i)), g, best));
+    }
+    return hn::GetLane (hn::MaxOfLanes (d, best)) - ramp[n - 1];
+}
 } // namespace a8526::vec::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -144,6 +211,8 @@ HWY_EXPORT (Targets);
 HWY_EXPORT (Gains);
 HWY_EXPORT (ApplyColour);
 HWY_EXPORT (Crossfade);
+HWY_EXPORT (PeakHold);
+HWY_EXPORT (ReductionHold);
 
 void loadInput (const float* in, double gain, double* out, int n) noexcept { HWY_DYNAMIC_DISPATCH (LoadInput) (in, gain, out, n); }
 void softClip (double* v, int n) noexcept { HWY_DYNAMIC_DISPATCH (SoftClip) (v, n); }
@@ -161,6 +230,15 @@ void colour (const double* x, const double* gain, const double* gate, const doub
 void crossfade (const double* x, const double* z, double mix, double outGain, double* f, float* out, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (Crossfade) (x, z, mix, outGain, f, out, n);
+}
+void peakHold (const double* v, int n, MeterHold& hold, const double* fallPowers) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (PeakHold) (v, n, hold, fallPowers);
+}
+double reductionHold (double hold, const double* reduction, const double* mix, double steadyMix, const double* ramp,
+                      int n) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (ReductionHold) (hold, reduction, mix, steadyMix, ramp, n);
 }
 } // namespace a8526::vec
 #endif

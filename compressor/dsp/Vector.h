@@ -3,6 +3,11 @@
 // set of the machine is chosen when the library is loaded (any x86-64 CPU runs it). Arrays of
 // doubles the engine owns are padded (kPad); the host's float arrays are not.
 
+namespace a8526
+{
+struct MeterHold;
+}
+
 namespace a8526::vec
 {
 /** Extra doubles after every engine array, so that the last vector of a block stays inside. */
@@ -34,4 +39,12 @@ void colour (const double* x, const double* gain, const double* gate, const doub
              int n) noexcept;
 /** f = z + (x − z) × mix; out = f × outGain, as floats into the host's array. */
 void crossfade (const double* x, const double* z, double mix, double outGain, double* f, float* out, int n) noexcept;
+/** A meter's peak hold over n signed samples. fallPowers[k] is the hold's linear fall over k
+    samples, for k up to n + kPad. Only the samples that may beat the hold take a logarithm. */
+void peakHold (const double* v, int n, MeterHold& hold, const double* fallPowers) noexcept;
+/** The reduction meter's hold after n samples: it falls by ramp[0] a sample, ramp[i] being
+    (i + 1) falls, and the reduction times (1 − mix) raises it. mix is the crossfade per sample,
+    or nullptr while it rests at steadyMix. */
+double reductionHold (double hold, const double* reduction, const double* mix, double steadyMix, const double* ramp,
+                      int n) noexcept;
 } // namespace a8526::vec

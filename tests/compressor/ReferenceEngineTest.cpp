@@ -26,13 +26,6 @@ public:
     {
         const bool linked = params.link, useKey = params.key && key != nullptr;
         const StripConstants strip[2] = { stripConstants (params.ch[0], rc), stripConstants (params.ch[1], rc) };
-        const double floorLevel = dbToLinear (Level::kMeterFloorDb - Level::kMeterOffsetDb);
-        MeterHold in[2], out[2];
-        for (int k = 0; k < 2; ++k)
-        {
-            in[k] = { inHold[k], rc.meterFallDb, rc.meterFallFactor, floorLevel };
-            out[k] = { outHold[k], rc.meterFallDb, rc.meterFallFactor, floorLevel };
-        }
         for (int i = 0; i < numSamples; ++i)
         {
             double x[2], d[2], gr[2], gate[2];
@@ -70,19 +63,21 @@ public:
                 s.mix = t > s.mix ? std::min (t, s.mix + rc.mixStep) : std::max (t, s.mix - rc.mixStep);
                 const double f = z + (x[k] - z) * s.mix;
                 io[k][i] = static_cast<float> (f * (params.ch[k].minus10 ? Level::kMinus10Cut : 1.0));
-                in[k].update (std::abs (x[k]));
-                out[k].update (std::abs (f));
+                inHold[k] = hold (inHold[k], std::abs (x[k]));
+                outHold[k] = hold (outHold[k], std::abs (f));
                 grHold[k] = std::max (grHold[k] - rc.meterFallDb, gr[k] * (1.0 - s.mix));
             }
-        }
-        for (int k = 0; k < 2; ++k)
-        {
-            inHold[k] = in[k].held;
-            outHold[k] = out[k].held;
         }
     }
 
 private:
+    /** A level that beats the hold replaces it; otherwise the hold falls, down to the floor. */
+    double hold (double held, double magnitude) const
+    {
+        const double v = 20.0 * std::log10 (std::max (magnitude, Level::kPeakFloor)) + Level::kMeterOffsetDb;
+        return v > held ? v : std::max (held - rc.meterFallDb, Level::kMeterFloorDb);
+    }
+
     RateConstants rc;
 };
 
@@ -176,8 +171,10 @@ TEST (ReferenceEngine, TheBlockEngineMatchesTheFormulasSampleBySampleInEveryMode
         std::uniform_int_distribution<int> blockLength (1, 3000);
         for (int start = 0; start < kFrames;)
         {
-            // The bypass switches now and then, so that the crossfade runs in both directions.
-            params.ch[0].bypass = params.ch[1].bypass = (start / 40000) % 3 == 2;
+            // The bypasses switch now and then, each on its own, so that the crossfades run in both
+            // directions while the other channel's rests.
+            params.ch[0].bypass = (start / 40000) % 3 == 2;
+            params.ch[1].bypass = (start / 55000) % 3 == 2;
             fast.setParams (params);
             reference.params = params;
             const int n = std::min (blockLength (random), kFrames - start);
