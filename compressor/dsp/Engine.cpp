@@ -68,7 +68,9 @@ template <int N> void Engine::smooth (int len) noexcept
             s.rmsSlow += (t - s.rmsSlow) * (s.rmsSlow < t ? r.rmsSlowUp : r.rmsSlowDown);
             return std::max (s.rmsFast, s.rmsSlow);
         }
-        return s.grDb += (t - s.grDb) * (t > s.grDb ? c.attackCoef : c.releaseCoef);
+        // Both ways are worked out and one is kept: cheaper than a branch that music mispredicts.
+        const double d = t - s.grDb, attacked = s.grDb + d * c.attackCoef, released = s.grDb + d * c.releaseCoef;
+        return s.grDb = t > s.grDb ? attacked : released;
     };
     for (int i = 0; i < len; ++i)
     {
@@ -97,26 +99,27 @@ template <int N> void Engine::smooth (int len) noexcept
 
 template <int N> void Engine::blockDc (const Block& b, int len) noexcept
 {
-    double dcIn[N], dcOut[N], gain[N];
-    for (int k = 0; k < N; ++k)
+    double in0 = chan[0].dcIn, out0 = chan[0].dcOut, in1 = chan[N - 1].dcIn, out1 = chan[N - 1].dcOut;
+    const double pole = rc.dcPole, gain0 = b.consts[0]->outputGain, gain1 = b.consts[N - 1]->outputGain;
+    const auto step = [pole] (double y, double& in, double& out, double gain) [[gnu::always_inline]]
     {
-        dcIn[k] = chan[k].dcIn;
-        dcOut[k] = chan[k].dcOut;
-        gain[k] = b.consts[k]->outputGain;
-    }
+        const double z = y - in + pole * out;
+        in = y;
+        out = z;
+        return z * gain;
+    };
     for (int i = 0; i < len; ++i)
-        for (int k = 0; k < N; ++k)
-        {
-            const double y = work.y[k][i];
-            const double z = y - dcIn[k] + rc.dcPole * dcOut[k];
-            dcIn[k] = y;
-            dcOut[k] = z;
-            work.z[k][i] = z * gain[k];
-        }
-    for (int k = 0; k < N; ++k)
     {
-        chan[k].dcIn = dcIn[k];
-        chan[k].dcOut = dcOut[k];
+        work.z[0][i] = step (work.y[0][i], in0, out0, gain0);
+        if constexpr (N == 2)
+            work.z[1][i] = step (work.y[1][i], in1, out1, gain1);
+    }
+    chan[0].dcIn = in0;
+    chan[0].dcOut = out0;
+    if constexpr (N == 2)
+    {
+        chan[1].dcIn = in1;
+        chan[1].dcOut = out1;
     }
 }
 
