@@ -99,20 +99,41 @@ template <int N> void Engine::smooth (int len) noexcept
 
 template <int N> void Engine::blockDc (const Block& b, int len) noexcept
 {
+    // z_i = (y_i − y_i-1) + pole × z_i-1, two samples a step: the second sample's value is taken
+    // from z_i-1 directly (pole² × z_i-1 plus what the two inputs add), so each step waits for one
+    // multiply and one add instead of two of each.
     double in0 = chan[0].dcIn, out0 = chan[0].dcOut, in1 = chan[N - 1].dcIn, out1 = chan[N - 1].dcOut;
-    const double pole = rc.dcPole, gain0 = b.consts[0]->outputGain, gain1 = b.consts[N - 1]->outputGain;
-    const auto step = [pole] (double y, double& in, double& out, double gain) [[gnu::always_inline]]
+    const double pole = rc.dcPole, pole2 = pole * pole;
+    const double gain0 = b.consts[0]->outputGain, gain1 = b.consts[N - 1]->outputGain;
+    const auto pair = [pole, pole2] (const double* y, double* z, double& in, double& out, double gain)
+                          [[gnu::always_inline]]
     {
-        const double z = y - in + pole * out;
-        in = y;
-        out = z;
-        return z * gain;
+        const double xa = y[0] - in, xb = y[1] - y[0];
+        const double za = xa + pole * out, zb = (xb + pole * xa) + pole2 * out;
+        in = y[1];
+        out = zb;
+        z[0] = za * gain;
+        z[1] = zb * gain;
     };
-    for (int i = 0; i < len; ++i)
+    const auto single = [pole] (double y, double* z, double& in, double& out, double gain) [[gnu::always_inline]]
     {
-        work.z[0][i] = step (work.y[0][i], in0, out0, gain0);
+        const double v = y - in + pole * out;
+        in = y;
+        out = v;
+        *z = v * gain;
+    };
+    int i = 0;
+    for (; i + 1 < len; i += 2)
+    {
+        pair (work.y[0] + i, work.z[0] + i, in0, out0, gain0);
         if constexpr (N == 2)
-            work.z[1][i] = step (work.y[1][i], in1, out1, gain1);
+            pair (work.y[1] + i, work.z[1] + i, in1, out1, gain1);
+    }
+    if (i < len)
+    {
+        single (work.y[0][i], work.z[0] + i, in0, out0, gain0);
+        if constexpr (N == 2)
+            single (work.y[1][i], work.z[1] + i, in1, out1, gain1);
     }
     chan[0].dcIn = in0;
     chan[0].dcOut = out0;
