@@ -100,8 +100,10 @@ inline StripConstants stripConstants (const ChannelParams& p, const RateConstant
 
     // The follower jumps to a louder level and eases towards a quieter one: with a coefficient
     // below 1 the eased value is never below the level itself, so the larger of the two is the
-    // same choice without a branch.
-    s.gateEnv = std::max (m, s.gateEnv + (m - s.gateEnv) * rc.gateFollowCoef);
+    // same choice without a branch. Eased as a weighted sum, it waits for one multiply and one add
+    // of the previous value.
+    const double follow = rc.gateFollowCoef;
+    s.gateEnv = std::max (m, s.gateEnv * (1.0 - follow) + m * follow);
 
     // The dB comparison is decided on the linear level unless it lies right at a boundary.
     const double env = std::max (s.gateEnv, Level::kPeakFloor);
@@ -119,9 +121,14 @@ inline StripConstants stripConstants (const ChannelParams& p, const RateConstant
     }
     s.gateOpen = ! below;
 
+    // A gain resting fully open or fully closed stays as it is (the clamp would give the same):
+    // the branch spares the usual case the wait for the previous sample's gain.
     if (s.gateOpen)
-        s.gateGain = std::min (1.0, s.gateGain + rc.gateOpenStep);
-    else
+    {
+        if (s.gateGain != 1.0)
+            s.gateGain = std::min (1.0, s.gateGain + rc.gateOpenStep);
+    }
+    else if (s.gateGain != 0.0)
         s.gateGain = std::max (0.0, s.gateGain - c.gateCloseStep);
 
     if (p.bypass)
