@@ -32,3 +32,9 @@ endif()
 # The framework's headers are not ours to warn about.
 target_include_directories(qf_juce SYSTEM INTERFACE $<TARGET_PROPERTY:qf_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(qf_juce INTERFACE $<TARGET_PROPERTY:qf_juce,COMPILE_DEFINITIONS>)
+# The framework's oversampling filters sum their taps in one chain of dependent adds, the longest
+# wait in the whole plug-in. Letting the compiler reorder those sums (into several partial sums it
+# adds at the end) makes the framework's DSP module about a tenth faster; its results change only
+# in the last bits. Its code and configuration stay as they are.
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp TARGET_DIRECTORY qf_juce PROPERTIES
+    COMPILE_OPTIONS "-fassociative-math;-fno-signed-zeros;-fno-trapping-math;-funroll-loops;-fvariable-expansion-in-unroller")
