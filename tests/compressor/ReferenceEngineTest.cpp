@@ -5,6 +5,7 @@
 #include "compressor/dsp/SampleSteps.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 #include <random>
 #include <vector>
 
@@ -116,9 +117,9 @@ bool close (double fast, double reference)
 {
     return std::abs (fast - reference) <= 1e-6 * std::max (std::abs (reference), 1e-6);
 }
-} // namespace
-
-TEST (ReferenceEngine, TheBlockEngineMatchesTheFormulasSampleBySampleInEveryMode)
+/** Every mode on long signals, block engine against the reference, on the instruction set the
+    kernels are dispatched to at the moment. */
+void compareInEveryMode()
 {
     constexpr double kRate = 96000.0;
     constexpr int kFrames = 96000 * 3;
@@ -210,4 +211,20 @@ TEST (ReferenceEngine, TheBlockEngineMatchesTheFormulasSampleBySampleInEveryMode
             ASSERT_TRUE (close (fastR[i], refR[i])) << "right sample " << i << ": " << fastR[i] << " vs " << refR[i];
         }
     }
+}
+} // namespace
+
+// The kernels are compiled for every instruction set from SSSE3 to AVX-512 and the best one the
+// machine has is chosen at run time: each of those this machine can run must agree.
+TEST (ReferenceEngine, TheBlockEngineMatchesTheFormulasSampleBySampleInEveryModeOnEveryInstructionSet)
+{
+    const auto targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE (targets.empty());
+    for (const auto target : targets)
+    {
+        SCOPED_TRACE (hwy::TargetName (target));
+        hwy::SetSupportedTargetsForTest (target);
+        compareInEveryMode();
+    }
+    hwy::SetSupportedTargetsForTest (0);
 }
