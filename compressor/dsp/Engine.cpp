@@ -22,6 +22,33 @@ void Engine::prepare (double engineRate) noexcept
     }
 }
 
+namespace
+{
+/** The gate for one sample, as the formula in gateSample gives it, arranged so that the chain
+    from one sample to the next is short: the follower jumps to a louder level and eases towards
+    a quieter one, and with a coefficient below 1 the eased value is never below the level, so the
+    larger of the two is the same choice without a branch; eased as a weighted sum, it waits for
+    one multiply and one add. A gain resting fully open or closed skips its clamp (which would give
+    the same), so that the usual case does not wait for the previous sample's gain. */
+[[gnu::always_inline]] inline double gateStep (ChannelState& s, double m, const ChannelParams& p,
+                                               const StripConstants& c, const RateConstants& rc) noexcept
+{
+    if (! p.gateOn)
+        return gateOff (s, m);
+    const double follow = rc.gateFollowCoef;
+    s.gateEnv = std::max (m, s.gateEnv * (1.0 - follow) + m * follow);
+    s.gateOpen = ! gateBelow (s.gateEnv, s.gateOpen, p, c);
+    if (s.gateOpen)
+    {
+        if (s.gateGain != 1.0)
+            s.gateGain = std::min (1.0, s.gateGain + rc.gateOpenStep);
+    }
+    else if (s.gateGain != 0.0)
+        s.gateGain = std::max (0.0, s.gateGain - c.gateCloseStep);
+    return p.bypass ? 1.0 : gateShape (s.gateGain);
+}
+} // namespace
+
 // The recursive passes work on local copies of the state and settings, N channels side by side:
 // plain local values stay in registers (an array of states would live on the stack, which puts a
 // store and a load into every recursion), and the processor overlaps the channels' chains.
@@ -41,7 +68,7 @@ template <int N> void Engine::detectorLevels (int len) noexcept
             const double fallen = s.peakEnv * r.peakRelease;
             detector = s.peakEnv = m > s.peakEnv ? m : fallen;
         }
-        gate = gateSample (s, m, p, c, r);
+        gate = gateStep (s, m, p, c, r);
     };
     for (int i = 0; i < len; ++i)
     {

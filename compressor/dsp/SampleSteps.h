@@ -1,6 +1,6 @@
 #pragma once
-// The engine's steps for one sample, written as the formulas read: the block passes run the
-// gate through them, and they are the measure the vectorised passes are compared with.
+// The engine's steps for one sample, written as the formulas read: they are the measure the block
+// passes are compared with, and the block passes share the gate's decision and curve with them.
 
 #include "Engine.h"
 #include "EngineMath.h"
@@ -86,55 +86,47 @@ inline StripConstants stripConstants (const ChannelParams& p, const RateConstant
     return p.bypass ? 0.0 : s.grDb;
 }
 
+/** Whether the gate's follower level lies below the gate's boundary: 2 dB under the threshold
+    while open, the threshold while closed. The dB comparison is decided on the linear level unless
+    it lies right at the boundary. */
+[[gnu::always_inline]] inline bool gateBelow (double gateEnv, bool open, const ChannelParams& p,
+                                              const StripConstants& c) noexcept
+{
+    const double env = std::max (gateEnv, Level::kPeakFloor);
+    const double boundary = open ? c.gateCloseLevel : c.gateOpenLevel;
+    if (env < boundary * (1.0 - kMargin))
+        return true;
+    if (env > boundary * (1.0 + kMargin))
+        return false;
+    const double levelDbu = 20.0 * std::log10 (env) + Level::kFullScaleDbu;
+    return open ? levelDbu < p.gateThresholdDbu - Timing::kGateHysteresisDb : ! (levelDbu > p.gateThresholdDbu);
+}
+
+/** The gate's gain curve over its linear ramp. */
+inline double gateShape (double h) noexcept { return h * h * (3.0 - 2.0 * h); }
+
+/** The gate switched off: always open, the follower on the level itself. */
+inline double gateOff (ChannelState& s, double m) noexcept
+{
+    s.gateGain = 1.0;
+    s.gateOpen = true;
+    s.gateEnv = m;
+    return 1.0;
+}
+
 /** The gate for one sample: its gain, 1 when open or off. */
-[[gnu::always_inline]] inline double gateSample (ChannelState& s, double m, const ChannelParams& p,
-                                                 const StripConstants& c, const RateConstants& rc) noexcept
+inline double gateSample (ChannelState& s, double m, const ChannelParams& p, const StripConstants& c,
+                          const RateConstants& rc) noexcept
 {
     if (! p.gateOn)
-    {
-        s.gateGain = 1.0;
-        s.gateOpen = true;
-        s.gateEnv = m;
-        return 1.0;
-    }
-
-    // The follower jumps to a louder level and eases towards a quieter one: with a coefficient
-    // below 1 the eased value is never below the level itself, so the larger of the two is the
-    // same choice without a branch. Eased as a weighted sum, it waits for one multiply and one add
-    // of the previous value.
-    const double follow = rc.gateFollowCoef;
-    s.gateEnv = std::max (m, s.gateEnv * (1.0 - follow) + m * follow);
-
-    // The dB comparison is decided on the linear level unless it lies right at a boundary.
-    const double env = std::max (s.gateEnv, Level::kPeakFloor);
-    const double boundary = s.gateOpen ? c.gateCloseLevel : c.gateOpenLevel;
-    bool below;
-    if (env < boundary * (1.0 - kMargin))
-        below = true;
-    else if (env > boundary * (1.0 + kMargin))
-        below = false;
-    else
-    {
-        const double levelDbu = 20.0 * std::log10 (env) + Level::kFullScaleDbu;
-        below =
-            s.gateOpen ? levelDbu < p.gateThresholdDbu - Timing::kGateHysteresisDb : ! (levelDbu > p.gateThresholdDbu);
-    }
-    s.gateOpen = ! below;
-
-    // A gain resting fully open or fully closed stays as it is (the clamp would give the same):
-    // the branch spares the usual case the wait for the previous sample's gain.
+        return gateOff (s, m);
+    s.gateEnv = m > s.gateEnv ? m : s.gateEnv + (m - s.gateEnv) * rc.gateFollowCoef;
+    s.gateOpen = ! gateBelow (s.gateEnv, s.gateOpen, p, c);
     if (s.gateOpen)
-    {
-        if (s.gateGain != 1.0)
-            s.gateGain = std::min (1.0, s.gateGain + rc.gateOpenStep);
-    }
-    else if (s.gateGain != 0.0)
+        s.gateGain = std::min (1.0, s.gateGain + rc.gateOpenStep);
+    else
         s.gateGain = std::max (0.0, s.gateGain - c.gateCloseStep);
-
-    if (p.bypass)
-        return 1.0;
-    const double h = s.gateGain;
-    return h * h * (3.0 - 2.0 * h);
+    return p.bypass ? 1.0 : gateShape (s.gateGain);
 }
 
 } // namespace a8526
