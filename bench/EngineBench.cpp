@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 // Engine::process on stereo audio at 96 kHz (the doubled rate of 48 kHz) in 1024-sample blocks,
-// gate and link on. "realtime" is seconds of audio per second of CPU.
+// gate and link on, on the tone bursts (arg 0) or music-like notes (arg 1). "realtime" is seconds
+// of audio per second of CPU.
 static void EngineProcess (benchmark::State& state)
 {
     constexpr double rate = 96000.0;
     constexpr int block = 1024, seconds = 2, frames = static_cast<int> (rate) * seconds;
-    const auto left = bench::testSignal (rate, frames, 0), right = bench::testSignal (rate, frames, 1);
+    const auto kind = static_cast<int> (state.range (0));
+    const auto left = bench::signal (kind, rate, frames, 0), right = bench::signal (kind, rate, frames, 1);
     std::vector<float> l (block), r (block);
 
     a8526::Engine engine;
@@ -39,4 +41,4 @@ static void EngineProcess (benchmark::State& state)
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (state.iterations()) * block / rate, benchmark::Counter::kIsRate);
 }
-BENCHMARK (EngineProcess)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (EngineProcess)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (2.0);

@@ -6,8 +6,9 @@
 #include <vector>
 
 // The built QF.8526 LV2 library in a block host: 48 kHz stereo in 512-sample blocks, unkeyed
-// (arg 0) or keyed from its side-chain ports (arg 1). Measures the host's run() calls, wrapper
-// included; "realtime" is seconds of audio per second of CPU.
+// (first arg 0) or keyed from its side-chain ports (1), on the tone bursts (second arg 0) or
+// music-like notes (1). Measures the host's run() calls, wrapper included; "realtime" is seconds
+// of audio per second of CPU.
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -43,7 +44,8 @@ static void Lv2HostRun (benchmark::State& state)
         d->connect_port (h, i, &controls[i]);
     float latency = 0.0f;
     d->connect_port (h, kLatency, &latency);
-    const auto left = bench::testSignal (kRate, kFrames, 0), right = bench::testSignal (kRate, kFrames, 1);
+    const auto kind = static_cast<int> (state.range (1));
+    const auto left = bench::signal (kind, kRate, kFrames, 0), right = bench::signal (kind, kRate, kFrames, 1);
     std::vector<float> out[2]{ std::vector<float> (kBlock), std::vector<float> (kBlock) };
     d->activate (h);
 
@@ -64,4 +66,4 @@ static void Lv2HostRun (benchmark::State& state)
     state.counters["realtime"] =
         benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK (Lv2HostRun)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (Lv2HostRun)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Unit (benchmark::kMicrosecond)->MinTime (2.0);

@@ -1,6 +1,9 @@
 #pragma once
-// The benchmark signal: a 200 Hz tone that spends half of each second well above a -20 dBu
-// threshold and half below it, so that detector, gate and gain paths all take their share.
+// The benchmark signals: a 200 Hz tone that spends half of each second well above a -20 dBu
+// threshold and half below it, so that detector, gate and gain paths all take their share; and
+// music-like notes, which give the meters and the gate the irregular work of real programme.
+
+#include "support/MusicSignal.h"
 
 #include <cmath>
 #include <vector>
@@ -17,5 +20,17 @@ inline std::vector<float> testSignal (double rate, int frames, int channel)
         s[static_cast<size_t> (i)] = static_cast<float> (level * std::sin (2.0 * M_PI * (200.0 + 30.0 * channel) * t));
     }
     return s;
+}
+/** Sparse music-like notes, a different take for each channel. */
+inline std::vector<float> musicSignal (double rate, int frames, int channel)
+{
+    std::mt19937 random (8526u + static_cast<unsigned> (channel));
+    return testsupport::musicLike (random, frames, rate, false);
+}
+
+/** The signal a benchmark argument names: 0 the tone bursts, 1 music-like notes. */
+inline std::vector<float> signal (int kind, double rate, int frames, int channel)
+{
+    return kind == 0 ? testSignal (rate, frames, channel) : musicSignal (rate, frames, channel);
 }
 } // namespace bench

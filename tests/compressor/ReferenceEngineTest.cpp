@@ -3,6 +3,7 @@
 // signals through every mode: outputs and meters agree to 1e-6, gate and crossfade states exactly.
 #include "compressor/dsp/Engine.h"
 #include "compressor/dsp/SampleSteps.h"
+#include "support/MusicSignal.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -12,6 +13,7 @@
 namespace
 {
 using namespace a8526;
+using testsupport::musicLike;
 
 /** The engine one sample at a time: the reference the block passes must reproduce. */
 class ReferenceEngine
@@ -81,28 +83,6 @@ private:
 
     RateConstants rc;
 };
-
-/** A music-like signal: decaying tone bursts of random pitch and level over a noise floor, with
-    pauses between sparse notes and long saturated stretches where dense notes pile up. */
-std::vector<float> musicLike (std::mt19937& random, int frames, double rate, bool dense)
-{
-    std::uniform_real_distribution<double> uniform (0.0, 1.0);
-    std::vector<float> s (static_cast<size_t> (frames));
-    double phase = 0.0, freq = 220.0, level = 0.3, decay = 1.0;
-    for (int i = 0; i < frames; ++i)
-    {
-        if (uniform (random) < (dense ? 16.0 : 4.8) / rate) // a new note
-        {
-            freq = 60.0 + 3000.0 * uniform (random) * uniform (random);
-            level = std::pow (10.0, (-50.0 + 56.0 * uniform (random)) / 20.0);
-            decay = std::exp (-1.0 / (rate * (dense ? 0.02 + 0.5 * uniform (random) : 0.01 + 0.1 * uniform (random))));
-        }
-        level *= decay;
-        phase += 2.0 * M_PI * freq / rate;
-        s[static_cast<size_t> (i)] = static_cast<float> (level * std::sin (phase) + 1e-4 * (uniform (random) - 0.5));
-    }
-    return s;
-}
 
 std::vector<float> whiteNoise (std::mt19937& random, int frames)
 {
