@@ -1,4 +1,5 @@
 // The library's LV2 entry points: the plug-in and its window.
+#include "Features.h"
 #include "Instance.h"
 #include "Product.h"
 #include "Window.h"
@@ -10,13 +11,7 @@
 
 namespace
 {
-template <typename Data> const Data* feature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return static_cast<const Data*> ((*f)->data);
-    return nullptr;
-}
+using lv2::feature;
 
 lv2::Instance& instance (LV2_Handle handle) { return *static_cast<lv2::Instance*> (handle); }
 
@@ -41,10 +36,7 @@ LV2UI_Handle instantiateWindow (const LV2UI_Descriptor*, const char*, const char
                                 LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     auto* plugin = feature<lv2::Instance> (features, LV2_INSTANCE_ACCESS_URI);
-    void* parent = nullptr;
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, LV2_UI__parent) == 0)
-            parent = (*f)->data;
+    void* parent = const_cast<void*> (feature<void> (features, LV2_UI__parent));
     if (plugin == nullptr || parent == nullptr)
         return nullptr; // the window is the processor's own editor, embedded in the host's
     return new lv2::Window (const_cast<lv2::Instance&> (*plugin), parent, write, controller, widget,

@@ -1,5 +1,6 @@
 #include "Instance.h"
 
+#include "Features.h"
 #include "Product.h"
 
 #include <lv2/buf-size/buf-size.h>
@@ -7,7 +8,6 @@
 #include <lv2/atom/atom.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace lv2
@@ -24,15 +24,11 @@ int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_
     if (urids == nullptr)
         return kUnannouncedBlock; // options are keyed by mapped URIs
     const LV2_URID_Map& map = *urids;
-    const LV2_Options_Option* options = nullptr;
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, LV2_OPTIONS__options) == 0)
-            options = static_cast<const LV2_Options_Option*> ((*f)->data);
     int nominal = 0, largest = 0;
     const LV2_URID intType = map.map (map.handle, LV2_ATOM__Int);
     const LV2_URID nominalKey = map.map (map.handle, LV2_BUF_SIZE__nominalBlockLength);
     const LV2_URID maxKey = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
-    for (auto* o = options; o != nullptr && o->key != 0; ++o)
+    for (auto* o = feature<LV2_Options_Option> (features, LV2_OPTIONS__options); o != nullptr && o->key != 0; ++o)
         if (o->type == intType && o->size == sizeof (int32_t) && o->value != nullptr)
         {
             const int value = *static_cast<const int32_t*> (o->value);

@@ -131,41 +131,25 @@ struct MeterHold
     /** Holds a magnitude known to beat the hold. */
     void raiseTo (double magnitude) noexcept
     {
-        held = 20.0 * std::log10 (magnitude) + Level::kMeterOffsetDb;
+        held = levelDb (magnitude);
         beatLevel = magnitude;
     }
 
+    /** One sample: a level beating the held dB value replaces it, anything else lets it fall. */
     void update (double magnitude) noexcept
     {
         const double m = std::max (magnitude, Level::kPeakFloor);
-        if (m < beatLevel * (1.0 - kMargin))
-        {
-            const double next = held - fall;
-            if (next > Level::kMeterFloorDb)
+        if (m >= beatLevel * (1.0 - kMargin))
+            if (const double v = levelDb (m); v > held)
             {
-                held = next;
-                beatLevel *= fallFactor;
+                held = v;
+                beatLevel = m; // the level of v itself, well inside the margin
+                return;
             }
-            else if (held != Level::kMeterFloorDb)
-            {
-                held = Level::kMeterFloorDb;
-                beatLevel = floorLevel;
-            }
-            return;
-        }
-        const double v = 20.0 * std::log10 (m) + Level::kMeterOffsetDb;
-        if (v > held)
-            raiseTo (m); // the level of v itself, well inside the margin
-        else if (held - fall > Level::kMeterFloorDb)
-        {
-            held -= fall;
-            beatLevel *= fallFactor;
-        }
-        else
-        {
-            held = Level::kMeterFloorDb;
-            beatLevel = floorLevel;
-        }
+        fallBy (1, fallFactor);
     }
+
+private:
+    static double levelDb (double magnitude) noexcept { return 20.0 * std::log10 (magnitude) + Level::kMeterOffsetDb; }
 };
 } // namespace a8526
