@@ -28,6 +28,6 @@ lv2::PortHints hintsFor (const juce::String& id)
 
 const lv2::Product& lv2::product()
 {
-    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", hintsFor };
+    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor };
     return qf8526;
 }

@@ -2,7 +2,9 @@
 
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace state
 {
@@ -47,6 +49,17 @@ bool wellFormedReferences (const char* s, int n) noexcept
             return false;
         i = j;
     }
+    return true;
+}
+
+/** Our states never declare a document type, entities or character data sections: the parser
+    expands entities recursively, so a document type can make it recurse without end. Comments
+    ("<!--") are the only markup of that family we accept. */
+bool noDocumentType (const char* s, int n) noexcept
+{
+    for (int i = 0; i + 1 < n; ++i)
+        if (s[i] == '<' && s[i + 1] == '!' && ! (i + 3 < n && s[i + 2] == '-' && s[i + 3] == '-'))
+            return false;
     return true;
 }
 
@@ -106,8 +119,8 @@ std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes
 
     const int length = static_cast<int> (declared);
     const auto* text = reinterpret_cast<const char*> (bytes + kHeaderBytes);
-    if (! validUtf8 (bytes + kHeaderBytes, length) || ! wellFormedReferences (text, length)
-        || ! oneCompleteRoot (text, length, kMaxDepth))
+    if (! validUtf8 (bytes + kHeaderBytes, length) || ! noDocumentType (text, length)
+        || ! wellFormedReferences (text, length) || ! oneCompleteRoot (text, length, kMaxDepth))
         return nullptr;
 
     juce::XmlDocument document (juce::String::fromUTF8 (text, length));
@@ -115,6 +128,32 @@ std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes
     if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->getTagName().equalsIgnoreCase (rootTag))
         return nullptr;
     return root;
+}
+
+std::optional<juce::MemoryBlock> decodeLengthPrefixedBase64 (const char* text, size_t size)
+{
+    // The framework's encoder writes the byte count, a dot, then one character per six bits.
+    constexpr size_t kMaxBlobBytes = kHeaderBytes + kMaxTextBytes + 1, kMaxDigits = 7;
+    constexpr const char* kAlphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    if (text == nullptr)
+        return std::nullopt;
+    size_t digits = 0, bytes = 0;
+    while (digits < size && digits <= kMaxDigits && text[digits] >= '0' && text[digits] <= '9')
+        bytes = bytes * 10 + static_cast<size_t> (text[digits++] - '0');
+    if (digits == 0 || digits > kMaxDigits || digits >= size || text[digits] != '.' || bytes == 0 || bytes > kMaxBlobBytes)
+        return std::nullopt;
+
+    const char* encoded = text + digits + 1;
+    const size_t available = size - digits - 1;
+    const size_t length = std::find (encoded, encoded + available, '\0') - encoded;
+    if (length != (bytes * 8 + 5) / 6
+        || ! std::all_of (encoded, encoded + length, [=] (char c) { return std::strchr (kAlphabet, c) != nullptr; }))
+        return std::nullopt;
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (juce::String::fromUTF8 (text, static_cast<int> (digits + 1 + length)))
+        || blob.getSize() != bytes)
+        return std::nullopt;
+    return blob;
 }
 
 std::optional<double> finiteAttribute (const juce::XmlElement& element, const juce::String& name)

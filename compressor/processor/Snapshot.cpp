@@ -3,23 +3,29 @@
 #include "GateScale.h"
 #include "Parameters.h"
 
-namespace
-{
-bool on (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) > 0.5f; }
+#include <cmath>
 
-double raw (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
-} // namespace
+float Snapshot::Source::get() const noexcept
+{
+    const float v = value->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
+}
 
 Snapshot::Snapshot (juce::AudioProcessorValueTreeState& tree)
 {
+    const auto source = [&tree] (const juce::String& id)
+    {
+        const auto* parameter = tree.getParameter (id);
+        return Source{ tree.getRawParameterValue (id), parameter->convertFrom0to1 (parameter->getDefaultValue()) };
+    };
     for (int s = 0; s < 2; ++s)
     {
-        const auto get = [&] (const char* base) { return tree.getRawParameterValue (pid::strip (base, s)); };
+        const auto get = [&] (const char* base) { return source (pid::strip (base, s)); };
         strips[s] = { get ("thr"),  get ("ratio"), get ("atk"), get ("rel"),  get ("out"),  get ("rms"),
                       get ("soft"), get ("byp"),   get ("m10"), get ("gthr"), get ("grate") };
     }
-    link = tree.getRawParameterValue (pid::kLink);
-    key = tree.getRawParameterValue (pid::kKey);
+    link = source (pid::kLink);
+    key = source (pid::kKey);
 }
 
 a8526::Params Snapshot::read() const noexcept
@@ -29,21 +35,21 @@ a8526::Params Snapshot::read() const noexcept
     {
         const Strip& src = strips[s];
         a8526::ChannelParams& c = p.ch[s];
-        c.thresholdDbu = raw (src.thr);
-        c.ratioPos = raw (src.ratio);
-        c.attackMs = raw (src.atk);
-        c.releaseMs = raw (src.rel);
-        c.outputDb = raw (src.out);
-        c.rmsMode = on (src.rms);
-        c.softKnee = on (src.soft);
-        c.bypass = on (src.byp);
-        c.minus10 = on (src.m10);
-        const float gate = src.gthr->load (std::memory_order_relaxed);
+        c.thresholdDbu = src.thr.get();
+        c.ratioPos = src.ratio.get();
+        c.attackMs = src.atk.get();
+        c.releaseMs = src.rel.get();
+        c.outputDb = src.out.get();
+        c.rmsMode = src.rms.on();
+        c.softKnee = src.soft.on();
+        c.bypass = src.byp.on();
+        c.minus10 = src.m10.on();
+        const float gate = src.gthr.get();
         c.gateOn = pid::gateIsOn (gate);
         c.gateThresholdDbu = pid::gateThresholdDbu (gate);
-        c.gateRateMs = raw (src.grate);
+        c.gateRateMs = src.grate.get();
     }
-    p.link = on (link);
-    p.key = on (key);
+    p.link = link.on();
+    p.key = key.on();
     return p;
 }

@@ -11,15 +11,24 @@ class Snapshot
 public:
     explicit Snapshot (juce::AudioProcessorValueTreeState& tree);
 
-    /** Reads every engine parameter once. Audio or message thread; lock-free. */
+    /** Reads every engine parameter once; a value that is not a finite number (a host may store
+        one) reads as the parameter's default. Audio or message thread; lock-free. */
     a8526::Params read() const noexcept;
 
 private:
+    struct Source
+    {
+        const std::atomic<float>* value = nullptr;
+        float fallback = 0.0f; // the default, in the parameter's own units
+
+        float get() const noexcept;
+        bool on() const noexcept { return get() > 0.5f; }
+    };
     struct Strip
     {
-        std::atomic<float>*thr, *ratio, *atk, *rel, *out, *rms, *soft, *byp, *m10, *gthr, *grate;
+        Source thr, ratio, atk, rel, out, rms, soft, byp, m10, gthr, grate;
     };
     Strip strips[2];
-    std::atomic<float>* link;
-    std::atomic<float>* key;
+    Source link;
+    Source key;
 };

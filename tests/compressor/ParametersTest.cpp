@@ -4,6 +4,7 @@
 #include "compressor/processor/ValueText.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -120,6 +121,10 @@ TEST (ValueText, ExactStringsForValues)
         { pid::fmtRatio, 0.8125f, "13.3333:1" },
         { pid::fmtRatio, 0.875f, "20:1" },
         { pid::fmtRatio, 1.0f, "\xe2\x88\x9e:1" },
+        // A host may ask for the text of any value; the ratio table is never indexed outside.
+        { pid::fmtRatio, -1.0f, "1.0:1" },
+        { pid::fmtRatio, 2.0f, "\xe2\x88\x9e:1" },
+        { pid::fmtRatio, std::numeric_limits<float>::quiet_NaN(), "1.0:1" },
     };
     for (const auto& c : cases)
     {

@@ -64,3 +64,33 @@ TEST (Snapshot, ReadsEveryEngineParameterInItsOwnUnits)
     EXPECT_FALSE (s.link);
     EXPECT_TRUE (s.key);
 }
+
+TEST (Snapshot, AValueThatIsNotANumberReadsAsTheParametersDefault)
+{
+    QF8526Processor fresh, p;
+    const auto defaults = fresh.readParams();
+    for (auto* parameter : p.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        SCOPED_TRACE (id);
+        auto* raw = p.getParameterTree().getRawParameterValue (id);
+        const float kept = raw->load();
+        raw->store (std::numeric_limits<float>::quiet_NaN());
+        const auto s = p.readParams();
+        raw->store (kept);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto &got = s.ch[c], &want = defaults.ch[c];
+            EXPECT_EQ (got.thresholdDbu, want.thresholdDbu);
+            EXPECT_EQ (got.ratioPos, want.ratioPos);
+            EXPECT_NEAR (got.attackMs, want.attackMs, 1e-5);
+            EXPECT_NEAR (got.releaseMs, want.releaseMs, 1e-3);
+            EXPECT_EQ (got.outputDb, want.outputDb);
+            EXPECT_EQ (got.gateThresholdDbu, want.gateThresholdDbu);
+            EXPECT_NEAR (got.gateRateMs, want.gateRateMs, 1e-3);
+            EXPECT_EQ (got.gateOn, want.gateOn);
+            EXPECT_EQ (got.softKnee, want.softKnee);
+        }
+        EXPECT_EQ (s.link, defaults.link);
+    }
+}
