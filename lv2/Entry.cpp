@@ -1,8 +1,12 @@
-// The library's LV2 entry points: the plug-in and its window.
+// The library's LV2 entry points: the plug-in and its window. Every one of them is a border
+// post: what a host hands over is checked here, and no exception reaches the host.
 #include "Features.h"
 #include "Instance.h"
 #include "Product.h"
 #include "Window.h"
+
+#include "state/Guarded.h"
+#include "state/HostInput.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -12,24 +16,31 @@
 namespace
 {
 using lv2::feature;
+using state::guarded;
 
 lv2::Instance& instance (LV2_Handle handle) { return *static_cast<lv2::Instance*> (handle); }
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
-    const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
-    return new lv2::Instance (rate, map, lv2::Instance::blockSizeFrom (features, map));
+    if (! state::runnableSampleRate (rate))
+        return nullptr;
+    return guarded (nullptr, [&]
+    {
+        const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
+        return new lv2::Instance (rate, map, lv2::Instance::blockSizeFrom (features, map));
+    });
 }
 
 const void* extensionData (const char* uri)
 {
     static const LV2_State_Interface state{
         [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*)
-        { return instance (h).save (store, handle); },
+        { return guarded (LV2_STATE_ERR_UNKNOWN, [&] { return instance (h).save (store, handle); }); },
         [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
-            const LV2_Feature* const*) { return instance (h).restore (retrieve, handle); },
+            const LV2_Feature* const*)
+        { return guarded (LV2_STATE_ERR_UNKNOWN, [&] { return instance (h).restore (retrieve, handle); }); },
     };
-    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+    return uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
 }
 
 LV2UI_Handle instantiateWindow (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
@@ -37,16 +48,22 @@ LV2UI_Handle instantiateWindow (const LV2UI_Descriptor*, const char*, const char
 {
     auto* plugin = feature<lv2::Instance> (features, LV2_INSTANCE_ACCESS_URI);
     void* parent = const_cast<void*> (feature<void> (features, LV2_UI__parent));
-    if (plugin == nullptr || parent == nullptr)
+    if (plugin == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
         return nullptr; // the window is the processor's own editor, embedded in the host's
-    return new lv2::Window (const_cast<lv2::Instance&> (*plugin), parent, write, controller, widget,
-                            feature<LV2UI_Resize> (features, LV2_UI__resize));
+    return guarded (nullptr, [&]
+    {
+        return new lv2::Window (const_cast<lv2::Instance&> (*plugin), parent, write, controller, widget,
+                                feature<LV2UI_Resize> (features, LV2_UI__resize));
+    });
 }
 
 const void* windowExtensionData (const char* uri)
 {
-    static const LV2UI_Idle_Interface idle{ [] (LV2UI_Handle h) { return static_cast<lv2::Window*> (h)->idle(); } };
-    return std::strcmp (uri, LV2_UI__idleInterface) == 0 ? &idle : nullptr;
+    static const LV2UI_Idle_Interface idle{ [] (LV2UI_Handle h)
+    {
+        return guarded (1, [h] { return static_cast<lv2::Window*> (h)->idle(); }); // 1: the window is gone
+    } };
+    return uri != nullptr && std::strcmp (uri, LV2_UI__idleInterface) == 0 ? &idle : nullptr;
 }
 } // namespace
 
@@ -57,10 +74,10 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         uri.toRawUTF8(),
         instantiate,
         [] (LV2_Handle h, uint32_t port, void* data) { instance (h).connect (port, data); },
-        [] (LV2_Handle h) { instance (h).activate(); },
-        [] (LV2_Handle h, uint32_t samples) { instance (h).run (samples); },
-        [] (LV2_Handle h) { instance (h).deactivate(); },
-        [] (LV2_Handle h) { delete &instance (h); },
+        [] (LV2_Handle h) { guarded ([h] { instance (h).activate(); }); },
+        [] (LV2_Handle h, uint32_t samples) { guarded ([=] { instance (h).run (samples); }); },
+        [] (LV2_Handle h) { guarded ([h] { instance (h).deactivate(); }); },
+        [] (LV2_Handle h) { guarded ([h] { delete &instance (h); }); },
         extensionData,
     };
     return index == 0 ? &descriptor : nullptr;
@@ -72,7 +89,7 @@ LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
     static const LV2UI_Descriptor descriptor{
         uri.toRawUTF8(),
         instantiateWindow,
-        [] (LV2UI_Handle h) { delete static_cast<lv2::Window*> (h); },
+        [] (LV2UI_Handle h) { guarded ([h] { delete static_cast<lv2::Window*> (h); }); },
         [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}, // the window reads the processor itself
         windowExtensionData,
     };

@@ -3,11 +3,14 @@
 #include "Features.h"
 #include "Product.h"
 
+#include "state/StateBlob.h"
+
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/atom/atom.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 namespace lv2
@@ -73,6 +76,8 @@ Instance::~Instance()
 
 void Instance::connect (uint32_t port, void* data)
 {
+    if (port >= static_cast<uint32_t> (ports.count()))
+        return;
     const int index = static_cast<int> (port);
     if (index < ports.numControls)
         controls[static_cast<size_t> (index)] = static_cast<const float*> (data);
@@ -120,6 +125,11 @@ void Instance::applyControls()
 
 void Instance::run (uint32_t samples)
 {
+    if (! active)
+    {
+        silenceOutputs (samples); // a host that runs before activating hears nothing
+        return;
+    }
     applyControls();
     for (int offset = 0; offset < static_cast<int> (samples);)
     {
@@ -149,6 +159,13 @@ void Instance::process (int offset, int samples)
             juce::FloatVectorOperations::copy (outputs[c] + offset, work.getReadPointer (static_cast<int> (c)), samples);
 }
 
+void Instance::silenceOutputs (uint32_t samples)
+{
+    for (auto* output : outputs)
+        if (output != nullptr)
+            std::fill (output, output + samples, 0.0f);
+}
+
 LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (urids.key == 0)
@@ -165,15 +182,27 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         return LV2_STATE_ERR_NO_FEATURE;
     size_t size = 0;
     uint32_t type = 0, flags = 0;
-    juce::MemoryBlock blob;
-    if (const void* data = retrieve (handle, urids.key, &size, &type, &flags); data != nullptr && type == urids.chunkType)
-        blob.replaceAll (data, size);
-    else if (const void* text = retrieve (handle, urids.earlierKey, &size, &type, &flags);
-             text != nullptr && type == urids.stringType && size > 0)
-        blob.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text), static_cast<int> (size - 1)));
-    if (blob.isEmpty() || blob.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+    std::optional<juce::MemoryBlock> blob;
+    if (const void* data = retrieve (handle, urids.key, &size, &type, &flags); data != nullptr)
+    {
+        if (type != urids.chunkType)
+            return LV2_STATE_ERR_BAD_TYPE;
+        blob.emplace (data, size);
+    }
+    else if (const void* text = retrieve (handle, urids.earlierKey, &size, &type, &flags); text != nullptr)
+    {
+        if (type != urids.stringType)
+            return LV2_STATE_ERR_BAD_TYPE;
+        blob = state::decodeLengthPrefixedBase64 (static_cast<const char*> (text), size);
+    }
+    else
         return LV2_STATE_ERR_NO_PROPERTY;
-    processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    // Checked here as the processor checks it, so that the host learns of a refusal.
+    if (! blob.has_value() || blob->getSize() > static_cast<size_t> (std::numeric_limits<int>::max())
+        || state::readXmlBlob (blob->getData(), static_cast<int> (blob->getSize()), product().stateRoot) == nullptr)
+        return LV2_STATE_ERR_UNKNOWN;
+    processor->setStateInformation (blob->getData(), static_cast<int> (blob->getSize()));
     // The host restores the control ports from the same save; they apply on the next run.
     std::fill (applied.begin(), applied.end(), std::numeric_limits<float>::quiet_NaN());
     return LV2_STATE_SUCCESS;

@@ -42,6 +42,7 @@ public:
 
 private:
     void applyControls();
+    void silenceOutputs (uint32_t samples);
     void process (int offset, int samples);
 
     juce::ScopedJuceInitialiser_GUI framework;

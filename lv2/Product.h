@@ -19,6 +19,7 @@ struct Product
     const char* uri;                  // the plug-in's URI; its window is uri + "#ui"
     const char* binary;               // the library's file name inside the bundle
     const char* pluginClass;          // an lv2: class ("CompressorPlugin", "UtilityPlugin")
+    const char* stateRoot;            // the root element of the processor's saved state
     PortHints (*hints) (const juce::String& parameterId);
 };
 

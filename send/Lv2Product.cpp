@@ -3,6 +3,7 @@
 
 const lv2::Product& lv2::product()
 {
-    static const Product send{ QF_LV2_URI, "QF.SEND.so", "UtilityPlugin", [] (const juce::String&) { return PortHints{}; } };
+    static const Product send{ QF_LV2_URI, "QF.SEND.so", "UtilityPlugin", "QFSEND",
+                                 [] (const juce::String&) { return PortHints{}; } };
     return send;
 }

@@ -1,0 +1,236 @@
+#include "GuardedComponent.h"
+
+#include "StateStream.h"
+
+#include "state/Guarded.h"
+#include "state/HostInput.h"
+
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <algorithm>
+
+namespace vst3
+{
+using namespace Steinberg;
+using state::guarded;
+
+GuardedComponent::GuardedComponent (Vst::IComponent* framework) : inner (framework)
+{
+    inner->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&innerProcessor));
+}
+
+GuardedComponent::~GuardedComponent()
+{
+    if (innerProcessor != nullptr)
+        innerProcessor->release();
+    inner->release();
+}
+
+tresult PLUGIN_API GuardedComponent::initialize (FUnknown* context)
+{
+    return guarded (kInternalError, [&] { return inner->initialize (context); });
+}
+
+tresult PLUGIN_API GuardedComponent::terminate()
+{
+    return guarded (kInternalError, [&] { return inner->terminate(); });
+}
+
+tresult PLUGIN_API GuardedComponent::getControllerClassId (TUID classId)
+{
+    return guarded (kInternalError, [&] { return inner->getControllerClassId (classId); });
+}
+
+tresult PLUGIN_API GuardedComponent::setIoMode (Vst::IoMode mode)
+{
+    return guarded (kInternalError, [&] { return inner->setIoMode (mode); });
+}
+
+int32 PLUGIN_API GuardedComponent::getBusCount (Vst::MediaType type, Vst::BusDirection dir)
+{
+    return guarded (0, [&] { return inner->getBusCount (type, dir); });
+}
+
+tresult PLUGIN_API GuardedComponent::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus)
+{
+    return guarded (kInternalError, [&] { return inner->getBusInfo (type, dir, index, bus); });
+}
+
+tresult PLUGIN_API GuardedComponent::getRoutingInfo (Vst::RoutingInfo& in, Vst::RoutingInfo& out)
+{
+    return guarded (kInternalError, [&] { return inner->getRoutingInfo (in, out); });
+}
+
+tresult PLUGIN_API GuardedComponent::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    return guarded (kInternalError, [&] { return inner->activateBus (type, dir, index, state); });
+}
+
+tresult PLUGIN_API GuardedComponent::setActive (TBool state)
+{
+    return guarded (kInternalError, [&] { return inner->setActive (state); });
+}
+
+tresult PLUGIN_API GuardedComponent::setState (IBStream* stream)
+{
+    if (stream == nullptr)
+        return kInvalidArgument;
+    return guarded (kInternalError, [&]
+    {
+        const auto whole = readWhole (*stream);
+        const auto checked = whole.has_value() ? checkedState (*whole) : std::nullopt;
+        if (! checked.has_value())
+            return tresult{ kResultFalse }; // damaged: the current settings stay
+        MemoryStream copy (*checked);
+        return inner->setState (&copy);
+    });
+}
+
+tresult PLUGIN_API GuardedComponent::getState (IBStream* stream)
+{
+    if (stream == nullptr)
+        return kInvalidArgument;
+    return guarded (kInternalError, [&] { return inner->getState (stream); });
+}
+
+tresult PLUGIN_API GuardedComponent::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                         Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
+        return kInvalidArgument;
+    return guarded (kInternalError, [&] { return innerProcessor->setBusArrangements (inputs, numIns, outputs, numOuts); });
+}
+
+tresult PLUGIN_API GuardedComponent::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arr)
+{
+    return guarded (kInternalError, [&] { return innerProcessor->getBusArrangement (dir, index, arr); });
+}
+
+tresult PLUGIN_API GuardedComponent::canProcessSampleSize (int32 size)
+{
+    return guarded (kInternalError, [&] { return innerProcessor->canProcessSampleSize (size); });
+}
+
+uint32 PLUGIN_API GuardedComponent::getLatencySamples()
+{
+    return guarded (0u, [&] { return innerProcessor->getLatencySamples(); });
+}
+
+tresult PLUGIN_API GuardedComponent::setupProcessing (Vst::ProcessSetup& setup)
+{
+    if (! state::runnableSampleRate (setup.sampleRate) || setup.maxSamplesPerBlock < 1)
+        return kResultFalse;
+    // Longer blocks than this are run in pieces, so the framework never sizes for more.
+    Vst::ProcessSetup bounded = setup;
+    bounded.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, static_cast<int32> (state::kMaxHostBlock));
+    return guarded (kInternalError, [&]
+    {
+        const tresult result = innerProcessor->setupProcessing (bounded);
+        if (result == kResultOk)
+        {
+            maxBlock.store (bounded.maxSamplesPerBlock);
+            sampleSize.store (bounded.symbolicSampleSize);
+        }
+        return result;
+    });
+}
+
+tresult PLUGIN_API GuardedComponent::setProcessing (TBool state)
+{
+    return guarded (kInternalError, [&] { return innerProcessor->setProcessing (state); });
+}
+
+tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
+{
+    if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0)
+        return kInvalidArgument;
+    return guarded (kInternalError, [&]
+    {
+        if (data.numSamples > maxBlock.load (std::memory_order_relaxed))
+            return processInPieces (data);
+        Vst::ProcessData sane = data;
+        sane.inputParameterChanges = changes.wrap (data.inputParameterChanges);
+        return innerProcessor->process (sane);
+    });
+}
+
+tresult GuardedComponent::processInPieces (Vst::ProcessData& data)
+{
+    if (data.numInputs > kMaxBuses || data.numOutputs > kMaxBuses)
+        return kInvalidArgument;
+    for (int direction = 0; direction < 2; ++direction)
+    {
+        const auto* buses = direction == 0 ? data.inputs : data.outputs;
+        const int32 numBuses = direction == 0 ? data.numInputs : data.numOutputs;
+        if (numBuses > 0 && buses == nullptr)
+            return kInvalidArgument;
+        for (int32 b = 0; b < numBuses; ++b)
+            if (buses[b].numChannels < 0 || buses[b].numChannels > kMaxChannels)
+                return kInvalidArgument;
+    }
+
+    const int32 length = maxBlock.load (std::memory_order_relaxed);
+    Vst::ProcessContext context = data.processContext != nullptr ? *data.processContext : Vst::ProcessContext{};
+    uint64 outputSilence[kMaxBuses];
+    std::fill (std::begin (outputSilence), std::end (outputSilence), ~uint64{ 0 });
+    tresult result = kResultOk;
+    for (int32 offset = 0; offset < data.numSamples && result == kResultOk; offset += length)
+    {
+        const bool first = offset == 0, last = offset + length >= data.numSamples;
+        Vst::ProcessData piece = data;
+        piece.numSamples = std::min (length, data.numSamples - offset);
+        offsetBuses (data.inputs, data.numInputs, 0, offset);
+        offsetBuses (data.outputs, data.numOutputs, 1, offset);
+        piece.inputs = data.numInputs > 0 ? pieceBuses[0] : nullptr;
+        piece.outputs = data.numOutputs > 0 ? pieceBuses[1] : nullptr;
+        // The framework applies a block's changes at its start and reports its own at the end.
+        piece.inputParameterChanges = first ? changes.wrap (data.inputParameterChanges) : nullptr;
+        piece.inputEvents = first ? data.inputEvents : nullptr;
+        piece.outputParameterChanges = last ? data.outputParameterChanges : nullptr;
+        piece.outputEvents = last ? data.outputEvents : nullptr;
+        piece.processContext = data.processContext != nullptr ? &context : nullptr;
+        result = innerProcessor->process (piece);
+        for (int32 b = 0; b < data.numOutputs; ++b)
+            outputSilence[b] &= pieceBuses[1][b].silenceFlags;
+        context.projectTimeSamples += piece.numSamples;
+        context.continousTimeSamples += piece.numSamples;
+    }
+    for (int32 b = 0; b < data.numOutputs; ++b)
+        data.outputs[b].silenceFlags = outputSilence[b];
+    return result;
+}
+
+void GuardedComponent::offsetBuses (const Vst::AudioBusBuffers* from, int32 numBuses, int direction, int32 offset)
+{
+    const size_t sampleBytes = sampleSize.load (std::memory_order_relaxed) == Vst::kSample64 ? sizeof (double) : sizeof (float);
+    for (int32 b = 0; b < numBuses; ++b)
+    {
+        auto& to = pieceBuses[direction][b];
+        to = from[b];
+        auto** channels = reinterpret_cast<char**> (from[b].channelBuffers32);
+        if (channels == nullptr)
+            continue;
+        for (int32 c = 0; c < from[b].numChannels; ++c)
+            pieceChannels[direction][b][c] =
+                channels[c] != nullptr ? channels[c] + static_cast<size_t> (offset) * sampleBytes : nullptr;
+        to.channelBuffers32 = reinterpret_cast<Vst::Sample32**> (pieceChannels[direction][b]);
+    }
+}
+
+uint32 PLUGIN_API GuardedComponent::getTailSamples()
+{
+    return guarded (0u, [&] { return innerProcessor->getTailSamples(); });
+}
+
+tresult PLUGIN_API GuardedComponent::queryInterface (const TUID wanted, void** obj)
+{
+    if (is<FUnknown> (wanted) || is<IPluginBase> (wanted) || is<Vst::IComponent> (wanted))
+        *obj = static_cast<Vst::IComponent*> (this);
+    else if (is<Vst::IAudioProcessor> (wanted) && innerProcessor != nullptr)
+        *obj = static_cast<Vst::IAudioProcessor*> (this);
+    else
+        return inner->queryInterface (wanted, obj); // connection point, units and the rest
+    addRef();
+    return kResultOk;
+}
+} // namespace vst3
