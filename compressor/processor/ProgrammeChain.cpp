@@ -19,11 +19,14 @@ void ProgrammeChain::prepare (double sampleRate, int maxChunk, const a8526::Para
     const int rate = irdata::nearestRate (sampleRate);
     juce::AudioBuffer<float> response (1, irdata::kTaps);
     response.copyFrom (0, 0, irdata::kIR[rate], irdata::kTaps);
+    // Loaded before preparing: preparing runs the queued load itself, so the response is in
+    // place from the first sample (a load queued after it would arrive from the framework's
+    // background thread at some point into the render).
     convolution.reset();
-    convolution.prepare ({ sampleRate, static_cast<juce::uint32> (maxChunk), kChannels });
     convolution.loadImpulseResponse (std::move (response), irdata::kRates[static_cast<std::size_t> (rate)],
                                      juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
                                      juce::dsp::Convolution::Normalise::no);
+    convolution.prepare ({ sampleRate, static_cast<juce::uint32> (maxChunk), kChannels });
 
     for (auto& os : oversampler)
     {

@@ -25,7 +25,7 @@ public:
     /** Latency of the oversampling round trip in host samples. */
     int latency() const noexcept { return osLatency; }
 
-    /** Taps of the tone response in use (a short placeholder until the loader thread is done). */
+    /** Taps of the tone response in use. */
     int toneResponseSize() const noexcept { return convolution.getCurrentIRSize(); }
 
     const a8526::Display& display() const noexcept { return engine.display(); }
