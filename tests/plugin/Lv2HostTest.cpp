@@ -2,7 +2,7 @@
 // the ports it cares about connected, blocks of any length, state through the state extension.
 #include <juce_core/juce_core.h>
 
-#include "support/Lv2HostFeatures.h"
+#include "support/Lv2Plugin.h"
 
 #include <lv2/state/state.h>
 
@@ -14,40 +14,12 @@
 #include <thread>
 #include <vector>
 
+using testsupport::StateStore;
+
 namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kControls = 26, kLatencyPort = 26, kMainIn = 27, kMainOut = 31; // the side-chain, 29 and 30, stays open
-
-/** Saved properties, as a host keeps them in a session. */
-struct StateStore
-{
-    struct Property
-    {
-        std::vector<char> bytes;
-        uint32_t type;
-    };
-    std::map<uint32_t, Property> properties;
-
-    static LV2_State_Status store (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
-                                   uint32_t)
-    {
-        const auto* bytes = static_cast<const char*> (value);
-        static_cast<StateStore*> (h)->properties[key] = { { bytes, bytes + size }, type };
-        return LV2_STATE_SUCCESS;
-    }
-    static const void* retrieve (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-    {
-        auto& properties = static_cast<StateStore*> (h)->properties;
-        const auto found = properties.find (key);
-        if (found == properties.end())
-            return nullptr;
-        *size = found->second.bytes.size();
-        *type = found->second.type;
-        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        return found->second.bytes.data();
-    }
-};
 
 /** One QF.8526 instance with its control ports at their defaults and only the main audio ports. */
 struct Compressor
@@ -86,40 +58,22 @@ struct Compressor
         }
     }
 
-    /** What the bundle's description says of each port, line by line: index, symbol, default. */
-    template <typename Visit> static void readPorts (Visit visit)
-    {
-        juce::StringArray lines;
-        juce::File (QF8526_LV2_BINARY).getSiblingFile ("QF.8526.ttl").readLines (lines);
-        int index = -1;
-        for (const auto& line : lines)
-            if (line.contains ("lv2:index"))
-                index = line.fromFirstOccurrenceOf ("lv2:index", false, false).getIntValue();
-            else if (index >= 0)
-                visit (index, line);
-    }
-
     /** The ports' defaults as the bundle describes them (0 dBu, 0.375, 10 ms …). */
     static std::vector<float> defaults()
     {
         std::vector<float> values (kControls, 0.0f);
-        readPorts ([&] (int index, const juce::String& line)
-        {
-            if (line.contains ("lv2:default") && index < kControls)
-                values[static_cast<size_t> (index)] = line.fromFirstOccurrenceOf ("lv2:default", false, false).getFloatValue();
-        });
+        for (const auto& port : testsupport::Lv2Plugin::describe (QF8526_LV2_BINARY))
+            if (port.control && port.input && port.index < kControls)
+                values[static_cast<size_t> (port.index)] = port.defaultValue;
         return values;
     }
 
     float& control (const char* symbol)
     {
-        int found = -1;
-        readPorts ([&] (int index, const juce::String& line)
-        {
-            if (line.contains ("lv2:symbol \"" + juce::String (symbol) + "\""))
-                found = index;
-        });
-        return controls.at (static_cast<size_t> (found));
+        for (const auto& port : testsupport::Lv2Plugin::describe (QF8526_LV2_BINARY))
+            if (port.symbol == symbol)
+                return controls.at (static_cast<size_t> (port.index));
+        throw std::out_of_range (symbol);
     }
 
     /** Plays a loud 1 kHz tone through the main inputs in blocks of the given lengths; returns the

@@ -1,0 +1,266 @@
+// Both VST3 plug-ins through the plain VST3 interfaces of their exported entry point, handed
+// what a careless or hostile host, project or preset can hand them. Each case runs in a forked
+// child: a crash or a hang fails that case and the table goes on. After each, the call has
+// returned, a refused input has changed nothing, the output is finite and the next save is sane.
+#include "HostileInput.h"
+#include "support/Vst3Host.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace hostile;
+using namespace Steinberg;
+using testsupport::Vst3Plugin;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+
+// The framework's section after our state: [int64 0][private value tree][int64 its length][magic].
+constexpr size_t kMagicBytes = 15, kLengthBytes = 8;
+
+/** One plug-in per child, made and started on its first case; QF.SEND is named after the process. */
+struct Subject
+{
+    const Product& product;
+    std::unique_ptr<Vst3Plugin> plugin;
+
+    Vst3Plugin& get()
+    {
+        if (plugin == nullptr)
+        {
+            plugin = std::make_unique<Vst3Plugin> (product.vst3Binary);
+            if (std::string (product.stateRoot) == "QFSEND")
+            {
+                const auto own = ownSenderState();
+                const auto* bytes = static_cast<const char*> (own.getData());
+                plugin->restore ({ bytes, bytes + own.getSize() });
+            }
+            plugin->start (kRate, kBlock);
+            plugin->process (kBlock);
+        }
+        return *plugin;
+    }
+
+    /** The checks after a case: output finite, the next save sane, and unchanged when refused. */
+    std::string after (const std::vector<char>& savedBefore, bool refused)
+    {
+        plugin->process (kBlock);
+        for (int c = 0; c < 2; ++c)
+            if (auto bad = finite (plugin->output (c), "output"); ! bad.empty())
+                return bad;
+        const auto now = plugin->state();
+        if (refused && now != savedBefore)
+            return "a refused input changed the state";
+        return sane (now.data(), ourPart (now), product.stateRoot);
+    }
+
+    /** Bytes of a saved stream that are the processor's own state (before the framework's section). */
+    static size_t ourPart (const std::vector<char>& saved)
+    {
+        uint64_t privateLength = 0;
+        std::memcpy (&privateLength, saved.data() + saved.size() - kMagicBytes - kLengthBytes, kLengthBytes);
+        return saved.size() - kMagicBytes - 2 * kLengthBytes - privateLength;
+    }
+};
+
+/** A saved stream with our part replaced by blob, the framework's section kept. */
+std::vector<char> withOurPart (const std::vector<char>& saved, const juce::MemoryBlock& blob)
+{
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    std::vector<char> out (bytes, bytes + blob.getSize());
+    out.insert (out.end(), saved.begin() + static_cast<std::ptrdiff_t> (Subject::ourPart (saved)), saved.end());
+    return out;
+}
+
+/** Every size field of a saved stream with each bit flipped in turn, the private value tree
+    with each bit of each byte flipped, and the stream cut at every length. */
+std::vector<std::pair<std::string, std::vector<char>>> damagedStreams (const std::vector<char>& saved)
+{
+    std::vector<std::pair<std::string, std::vector<char>>> streams;
+    const size_t ours = Subject::ourPart (saved), marker = ours, lengthField = saved.size() - kMagicBytes - kLengthBytes;
+    const auto flipBits = [&] (const std::string& field, size_t from, size_t bytes)
+    {
+        for (size_t bit = 0; bit < bytes * 8; ++bit)
+        {
+            auto damaged = saved;
+            damaged[from + bit / 8] = static_cast<char> (damaged[from + bit / 8] ^ (1 << (bit % 8)));
+            streams.push_back ({ field + ", bit " + std::to_string (bit), damaged });
+        }
+    };
+    flipBits ("our text length", 4, 4);
+    flipBits ("the framework's marker", marker, kLengthBytes);
+    flipBits ("the private section's length", lengthField, kLengthBytes);
+    flipBits ("the private section", marker + kLengthBytes, lengthField - marker - kLengthBytes);
+    for (size_t cut = 0; cut < saved.size(); ++cut)
+        streams.push_back ({ "cut at " + std::to_string (cut), { saved.begin(), saved.begin() + static_cast<std::ptrdiff_t> (cut) } });
+    return streams;
+}
+
+std::vector<Vst::ParamID> parameterIds (Vst3Plugin& plugin)
+{
+    std::vector<Vst::ParamID> ids;
+    auto& controller = plugin.getController();
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller.getParameterInfo (i, info) == kResultOk)
+            ids.push_back (info.id);
+    }
+    return ids;
+}
+} // namespace
+
+TEST (HostileVst3, StatesWithADocumentTypeAreRefused)
+{
+    for (const auto& product : kProducts)
+    {
+        Subject subject{ product, nullptr };
+        const auto texts = documentTypeTexts (product.stateRoot);
+        expectNone (testsupport::runForked (static_cast<int> (texts.size()), [&] (int i)
+        {
+            auto& plugin = subject.get();
+            const auto before = plugin.state();
+            plugin.restore (withOurPart (before, blobOf (texts[static_cast<size_t> (i)].second)));
+            return subject.after (before, true);
+        }), [&] (int i) { return std::string (product.name) + ", " + texts[static_cast<size_t> (i)].first; });
+    }
+}
+
+TEST (HostileVst3, DamagedStateStreamsAreRefusedWhole)
+{
+    for (const auto& product : kProducts)
+    {
+        // The table is made from a real save, in a child like every case: no plug-in runs here.
+        const auto saved = testsupport::inChild ([&]
+        {
+            const auto bytes = Vst3Plugin (product.vst3Binary).state();
+            return std::string (bytes.begin(), bytes.end());
+        });
+        ASSERT_GT (saved.size(), kMagicBytes + 2 * kLengthBytes);
+        const auto streams = damagedStreams ({ saved.begin(), saved.end() });
+        Subject subject{ product, nullptr };
+        expectNone (testsupport::runForked (static_cast<int> (streams.size()), [&] (int i)
+        {
+            auto& plugin = subject.get();
+            const auto before = plugin.state();
+            const bool accepted = plugin.restore (streams[static_cast<size_t> (i)].second) == kResultOk;
+            return subject.after (before, ! accepted);
+        }), [&] (int i) { return std::string (product.name) + ", " + streams[static_cast<size_t> (i)].first; });
+    }
+}
+
+TEST (HostileVst3, ValuesThatAreNotFiniteOrOutOfRangeNeverReachAParameter)
+{
+    const double values[]{ std::nan (""), -1.0, 2.0, HUGE_VAL, -HUGE_VAL, 1e300, -1e300 };
+    const int perParameter = static_cast<int> (std::size (values)) * 2; // through the controller and through process
+    for (const auto& product : kProducts)
+    {
+        const int parameters = std::stoi (testsupport::inChild ([&]
+        {
+            Vst3Plugin probe (product.vst3Binary);
+            return std::to_string (parameterIds (probe).size());
+        }));
+        ASSERT_GT (parameters, 0);
+        Subject subject{ product, nullptr };
+        expectNone (testsupport::runForked (parameters * perParameter, [&] (int i)
+        {
+            auto& plugin = subject.get();
+            const auto id = parameterIds (plugin)[static_cast<size_t> (i / perParameter)];
+            const double value = values[(i % perParameter) / 2];
+            const auto before = plugin.state();
+            if (i % 2 == 0)
+                plugin.getController().setParamNormalized (id, value);
+            else
+            {
+                testsupport::ParameterChanges changes;
+                changes.add (id, value);
+                plugin.process (kBlock, &changes);
+            }
+            const double now = plugin.getController().getParamNormalized (id);
+            if (! (now >= 0.0 && now <= 1.0))
+                return "the parameter reads " + std::to_string (now);
+            return subject.after (before, std::isnan (value));
+        }), [&] (int i) {
+            return std::string (product.name) + ", parameter " + std::to_string (i / perParameter) + " = "
+                 + std::to_string (values[(i % perParameter) / 2]) + (i % 2 == 0 ? " (controller)" : " (process)");
+        });
+    }
+}
+
+TEST (HostileVst3, BlocksLongerThanAnnouncedRunInPiecesAndAbsurdSetupsAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::string (const Product&)> run;
+    };
+    /** Output of a plug-in started at kBlock that then runs the given blocks, channel 0. */
+    const auto render = [] (const Product& product, const std::vector<int32>& blocks, int32 shrinkTo = 0)
+    {
+        Vst3Plugin plugin (product.vst3Binary);
+        std::vector<float> out;
+        if (std::string (product.stateRoot) == "QFSEND")
+        {
+            const auto own = ownSenderState();
+            plugin.restore ({ static_cast<const char*> (own.getData()), static_cast<const char*> (own.getData()) + own.getSize() });
+        }
+        plugin.start (kRate, kBlock);
+        if (shrinkTo > 0)
+        {
+            Vst::ProcessSetup smaller{ Vst::kRealtime, Vst::kSample32, shrinkTo, kRate };
+            plugin.getProcessor().setupProcessing (smaller);
+        }
+        for (const int32 n : blocks)
+        {
+            plugin.process (n);
+            out.insert (out.end(), plugin.output (0).begin(), plugin.output (0).end());
+        }
+        return out;
+    };
+    const auto same = [] (const std::vector<float>& a, const std::vector<float>& b) -> std::string
+    {
+        if (a.size() != b.size())
+            return "lengths differ";
+        for (size_t i = 0; i < a.size(); ++i)
+            if (! std::isfinite (a[i]) || std::abs (a[i] - b[i]) > 1e-5f)
+                return "sample " + std::to_string (i) + ": " + std::to_string (a[i]) + " against " + std::to_string (b[i]);
+        return {};
+    };
+    const Case cases[]{
+        { "65536 after announcing 512",
+          [&] (const Product& p) { return same (render (p, { 128 * kBlock }), render (p, std::vector<int32> (128, kBlock))); } },
+        { "512 after shrinking to 64 while active",
+          [&] (const Product& p) { return same (render (p, { kBlock, kBlock }, 64), render (p, { kBlock, kBlock })); } },
+        { "a negative length",
+          [&] (const Product& p) -> std::string
+          {
+              Vst3Plugin plugin (p.vst3Binary);
+              plugin.start (kRate, kBlock);
+              return plugin.process (-1) == kResultOk ? "accepted" : "";
+          } },
+        { "absurd rates and lengths in the setup",
+          [&] (const Product& p) -> std::string
+          {
+              Vst3Plugin plugin (p.vst3Binary);
+              const std::pair<double, int32> setups[]{ { 0.0, kBlock },      { -48000.0, kBlock }, { std::nan (""), kBlock },
+                                                       { HUGE_VAL, kBlock }, { 1e300, kBlock },     { 1.0, kBlock },
+                                                       { kRate, 0 },         { kRate, -1 } };
+              for (const auto& [rate, block] : setups)
+              {
+                  Vst::ProcessSetup setup{ Vst::kRealtime, Vst::kSample32, block, rate };
+                  if (plugin.getProcessor().setupProcessing (setup) == kResultOk)
+                      return "accepted rate " + std::to_string (rate) + ", block " + std::to_string (block);
+              }
+              if (plugin.start (kRate, std::numeric_limits<int32>::max()) != kResultOk)
+                  return "the longest announced block was refused";
+              plugin.process (100000);
+              return finite (plugin.output (0), "output");
+          } },
+    };
+    for (const auto& product : kProducts)
+        expectNone (testsupport::runForked (static_cast<int> (std::size (cases)), [&] (int i) { return cases[i].run (product); }),
+                    [&] (int i) { return std::string (product.name) + ", " + cases[i].what; });
+}

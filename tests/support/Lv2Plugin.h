@@ -1,0 +1,85 @@
+#pragma once
+// A plain LV2 host for the tests: a built plug-in library driven through the C interfaces
+// alone, its ports read from the bundle's own description.
+
+#include "support/Lv2HostFeatures.h"
+
+#include <lv2/state/state.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+/** Saved properties, as a host keeps them in a session. */
+struct StateStore
+{
+    struct Property
+    {
+        std::vector<char> bytes;
+        uint32_t type;
+    };
+    std::map<uint32_t, Property> properties;
+
+    static LV2_State_Status store (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                                   uint32_t flags);
+    static const void* retrieve (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags);
+};
+
+/** A port as the bundle's description declares it. */
+struct Lv2Port
+{
+    int index = -1;
+    std::string symbol;
+    bool control = false, input = false;
+    float defaultValue = 0.0f, minimum = 0.0f, maximum = 0.0f;
+};
+
+class Lv2Plugin
+{
+public:
+    /** Loads the library, instantiates at rate (nominalBlock announced when above 0), connects
+        every control input at its default, the latency output and every audio port, and
+        activates unless told not to. The handle is null when the plug-in refused to instantiate. */
+    explicit Lv2Plugin (const char* binary, double rate = 48000.0, int nominalBlock = 0, bool activate = true);
+    ~Lv2Plugin();
+    Lv2Plugin (const Lv2Plugin&) = delete;
+    Lv2Plugin& operator= (const Lv2Plugin&) = delete;
+
+    /** The ports of the bundle next to binary, in index order. */
+    static std::vector<Lv2Port> describe (const char* binary);
+
+    LV2_Handle handle() const { return instance; }
+    const LV2_Descriptor& descriptor() const { return *entry; }
+    const std::vector<Lv2Port>& ports() const { return portList; }
+    testsupport::Lv2HostFeatures& host() { return features; }
+
+    /** The value a control input port reads from. */
+    float& control (int index) { return values.at (static_cast<size_t> (index)); }
+    float& control (const std::string& symbol);
+    float latency() const { return latencyValue; }
+
+    /** Runs n frames: the first two audio inputs carry a 0.5 sine, the others silence. */
+    void run (uint32_t n);
+    /** Audio output o (0, 1 …) after the last run. */
+    const std::vector<float>& output (int o) const { return audio.at (static_cast<size_t> (outputPorts.at (static_cast<size_t> (o)))); }
+
+    const LV2_State_Interface& state() const;
+    LV2_State_Status save (StateStore& into);
+    LV2_State_Status restore (StateStore& from);
+
+private:
+    void* library = nullptr;
+    const LV2_Descriptor* entry = nullptr;
+    LV2_Handle instance = nullptr;
+    testsupport::Lv2HostFeatures features;
+    std::vector<Lv2Port> portList;
+    std::vector<float> values;                // per port index: the control values
+    std::vector<std::vector<float>> audio;    // per port index: the audio buffers
+    std::vector<int> inputPorts, outputPorts; // audio port indexes
+    float latencyValue = -1.0f;
+    long long played = 0;
+    bool active = false;
+};
+} // namespace testsupport

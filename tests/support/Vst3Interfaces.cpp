@@ -1,0 +1,21 @@
+// The VST3 interface identifiers and base classes, for test programs that host the built
+// plug-ins through the plain interfaces without the framework's hosting code.
+#include <pluginterfaces/base/coreiids.cpp>
+#include <pluginterfaces/base/funknown.cpp>
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+namespace Steinberg::Vst
+{
+DEF_CLASS_IID (IComponent)
+DEF_CLASS_IID (IAudioProcessor)
+DEF_CLASS_IID (IEditController)
+DEF_CLASS_IID (IComponentHandler)
+DEF_CLASS_IID (IConnectionPoint)
+DEF_CLASS_IID (IParameterChanges)
+DEF_CLASS_IID (IParamValueQueue)
+} // namespace Steinberg::Vst
