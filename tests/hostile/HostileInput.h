@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,6 @@ struct Product
 
 inline const Product kProducts[]{ { "QF.8526", QF8526_LV2_BINARY, QF8526_VST3_BINARY, "QF8526" },
                                   { "QF.SEND", QFSEND_LV2_BINARY, QFSEND_VST3_BINARY, "QFSEND" } };
-
-/** A blob in the framework's XML-in-binary form around text. */
-juce::MemoryBlock blobOf (const std::string& text);
-
-/** XML documents declaring a document type or entities (expanding without end, applying a
-    value, reaching outside), named, with root as their root element. */
-std::vector<std::pair<std::string, std::string>> documentTypeTexts (const std::string& root);
 
 /** A QF.SEND state naming the sender after this process, so that the tests never publish under
     a name a real QF.8526 may be listening to. */

@@ -3,6 +3,7 @@
 // that case and the table goes on. After each, the call has returned, a refused input has
 // changed nothing, the output is finite and the next save is sane.
 #include "HostileInput.h"
+#include "support/TestHelpers.h"
 #include "support/Lv2Plugin.h"
 
 #include <lv2/atom/atom.h>
@@ -95,14 +96,14 @@ TEST (HostileLv2, StatesWithADocumentTypeAreRefusedUnderEitherKey)
     for (const auto& product : kProducts)
     {
         Subject subject{ product, nullptr, {} };
-        const auto texts = documentTypeTexts (product.stateRoot);
+        const auto texts = testsupport::documentTypeTexts (product.stateRoot);
         const int count = static_cast<int> (texts.size()) * 2;
         expectNone (testsupport::runForked (count, [&] (int i)
         {
             auto& plugin = subject.get();
             (void) plugin;
             const auto before = subject.saved();
-            const auto status = subject.restoreBlob (blobOf (texts[static_cast<size_t> (i / 2)].second), i % 2 == 1);
+            const auto status = subject.restoreBlob (testsupport::stateBlob (texts[static_cast<size_t> (i / 2)].second.c_str()), i % 2 == 1);
             if (status == LV2_STATE_SUCCESS)
                 return std::string ("restore reported success");
             return subject.after (before, true);

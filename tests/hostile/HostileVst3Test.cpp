@@ -3,6 +3,7 @@
 // child: a crash or a hang fails that case and the table goes on. After each, the call has
 // returned, a refused input has changed nothing, the output is finite and the next save is sane.
 #include "HostileInput.h"
+#include "support/TestHelpers.h"
 #include "support/Vst3Host.h"
 
 #include <cmath>
@@ -118,12 +119,12 @@ TEST (HostileVst3, StatesWithADocumentTypeAreRefused)
     for (const auto& product : kProducts)
     {
         Subject subject{ product, nullptr };
-        const auto texts = documentTypeTexts (product.stateRoot);
+        const auto texts = testsupport::documentTypeTexts (product.stateRoot);
         expectNone (testsupport::runForked (static_cast<int> (texts.size()), [&] (int i)
         {
             auto& plugin = subject.get();
             const auto before = plugin.state();
-            plugin.restore (withOurPart (before, blobOf (texts[static_cast<size_t> (i)].second)));
+            plugin.restore (withOurPart (before, testsupport::stateBlob (texts[static_cast<size_t> (i)].second.c_str())));
             return subject.after (before, true);
         }), [&] (int i) { return std::string (product.name) + ", " + texts[static_cast<size_t> (i)].first; });
     }

@@ -72,6 +72,8 @@ std::vector<Blob> hostileBlobs (const juce::MemoryBlock& valid, const std::strin
     for (const int depth : { 9, 10000, 20000 })
         add ("nested " + std::to_string (depth), blobOf (nested (tag, depth)));
     add ("oversized", blobOf (open + std::string (300 * 1024, ' ') + "/>"));
+    for (const auto& [what, document] : documentTypeTexts (tag))
+        add ("document type: " + what, blobOf (document));
 
     juce::MemoryBlock wrongMagic (valid);
     static_cast<char*> (wrongMagic.getData())[1] ^= 0x40;

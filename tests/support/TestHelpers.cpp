@@ -1,5 +1,9 @@
 #include "TestHelpers.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace juce
 {
 // The framework's own step of its message loop (not in its headers); lets a test deliver
@@ -41,6 +45,31 @@ juce::MemoryBlock stateBlob (const juce::String& xml)
     out.append (&length, 4);
     out.append (text.data(), text.size() + 1);
     return out;
+}
+
+std::vector<std::pair<std::string, std::string>> documentTypeTexts (const std::string& root)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    std::string laughs = "<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        laughs += "<!ENTITY l" + std::to_string (i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&l" + std::to_string (i - 1) + ";";
+        laughs += "\">";
+    }
+    const std::string open = "<!DOCTYPE " + root + " [";
+    return {
+        { "an entity that names itself", head + open + "<!ENTITY a \"&a;\">]><" + root + " keySource=\"&a;\"/>" },
+        { "two entities naming each other", head + open + "<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><" + root + " name=\"&a;\"/>" },
+        { "an entity of an unknown name", head + open + "<!ENTITY a \"&xa;\">]><" + root + " keySource=\"&a;\"/>" },
+        { "nine levels of ten", head + open + laughs + "]><" + root + " keySource=\"&l9;\"/>" },
+        { "a plain entity", head + open + "<!ENTITY k \"KICK\">]><" + root + " keySource=\"&k;\" name=\"&k;\"/>" },
+        { "an entity from a file", head + open + "<!ENTITY x SYSTEM \"file:///etc/hostname\">]><" + root + " keySource=\"&x;\"/>" },
+        { "a document type alone", head + "<!DOCTYPE " + root + "><" + root + " keySource=\"KICK\"/>" },
+        { "a character data section", head + "<" + root + " keySource=\"KICK\"><![CDATA[x]]></" + root + ">" },
+        { "an entity in a parameter", head + open + "<!ENTITY v \"-30\">]><" + root + "><PARAM id=\"thrA\" value=\"&v;\"/></" + root + ">" },
+    };
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() const

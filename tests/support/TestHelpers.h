@@ -11,6 +11,10 @@ void setParam (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
 /** A saved-state blob in the framework's format (header, length, XML text and its terminator). */
 juce::MemoryBlock stateBlob (const juce::String& xml);
 
+/** XML documents declaring a document type or entities (expanding without end, applying a
+    value, reaching outside) with root as their root element, each with what it tries. */
+std::vector<std::pair<std::string, std::string>> documentTypeTexts (const std::string& root);
+
 /** Delivers the framework's messages (timers, async calls) on this thread for ms milliseconds,
     as a running message loop would. */
 void runMessagesFor (int ms);
