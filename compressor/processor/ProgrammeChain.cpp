@@ -1,5 +1,6 @@
 #include "ProgrammeChain.h"
 
+#include "compressor/dsp/ToneDesign.h"
 #include "compressor/dsp/irdata.h"
 
 namespace
@@ -16,16 +17,20 @@ ProgrammeChain::ProgrammeChain()
 
 void ProgrammeChain::prepare (double sampleRate, int maxChunk, const a8526::Params& params)
 {
-    const int rate = irdata::nearestRate (sampleRate);
-    juce::AudioBuffer<float> response (1, irdata::kTaps);
-    response.copyFrom (0, 0, irdata::kIR[rate], irdata::kTaps);
+    // The table's responses at their own rates; any other rate gets the curve designed for it,
+    // since resampling a short minimum-phase response to a distant rate bends the curve.
+    const int nearest = irdata::nearestRate (sampleRate);
+    const bool onTable = irdata::kRates[static_cast<std::size_t> (nearest)] == sampleRate;
+    const auto designed = onTable ? std::vector<float>{} : irdata::designResponse (sampleRate);
+    juce::AudioBuffer<float> response (1, onTable ? irdata::kTaps : static_cast<int> (designed.size()));
+    response.copyFrom (0, 0, onTable ? irdata::kIR[nearest] : designed.data(), response.getNumSamples());
+
     // Loaded before preparing: preparing runs the queued load itself, so the response is in
     // place from the first sample (a load queued after it would arrive from the framework's
     // background thread at some point into the render).
     convolution.reset();
-    convolution.loadImpulseResponse (std::move (response), irdata::kRates[static_cast<std::size_t> (rate)],
-                                     juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
-                                     juce::dsp::Convolution::Normalise::no);
+    convolution.loadImpulseResponse (std::move (response), sampleRate, juce::dsp::Convolution::Stereo::no,
+                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     convolution.prepare ({ sampleRate, static_cast<juce::uint32> (maxChunk), kChannels });
 
     for (auto& os : oversampler)

@@ -13,7 +13,7 @@ public:
 
     ProgrammeChain();
 
-    /** Loads the tone response for the rate, sizes everything for maxChunk samples and starts the
+    /** Puts the tone response for the rate in place, sizes everything for maxChunk samples and starts the
         engine on params. Message thread, never while processing. */
     void prepare (double sampleRate, int maxChunk, const a8526::Params& params);
 

@@ -13,7 +13,6 @@ TEST (BlockDriver, AnImpulseLeavesExactlyAtTheReportedLatency)
         QF8526Processor p;
         makeTransparent (p);
         p.prepareToPlay (rate, 256);
-        settle (p, 256);
         const int latency = p.getLatencySamples();
         EXPECT_EQ (latency, QF8526TestAccess::osLatency (p));
         EXPECT_GT (latency, 0);
@@ -78,7 +77,6 @@ TEST (BlockDriver, LongBlocksAreCutIntoChunksAlongTheTimeline)
     {
         setParam (*p, "thrA", -30.0f);
         p->prepareToPlay (48000.0, 512);
-        settle (*p, 512);
     }
 
     juce::Random random (3);
@@ -165,7 +163,6 @@ TEST (BlockDriver, SteadyStateProcessingAllocatesNothing)
     setParam (p, "key", 1.0f);
     setParam (p, "gthrA", 0.5f);
     p.prepareToPlay (48000.0, 512);
-    settle (p, 512);
     juce::AudioBuffer<float> block (4, 1024);
     juce::Random random (1);
     juce::MidiBuffer midi;

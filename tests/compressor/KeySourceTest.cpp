@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <limits>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -157,7 +159,6 @@ TEST_F (KeyBusKeying, TheProgrammeIsDelayedByKeyBusDelayAndAnUnknownSenderGivesN
     setParam (p, "key", 1.0f);
     p.setKeySource ("NOBODY");
     p.prepareToPlay (48000.0, 256);
-    settle (p, 256);
     EXPECT_FALSE (p.hasKeySignal());
 
     juce::AudioBuffer<float> block (2, 256);

@@ -1,3 +1,5 @@
+#include "ProcessorFixture.h"
+#include "compressor/dsp/ToneDesign.h"
 #include "compressor/dsp/irdata.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +18,10 @@ const Point kTable[]{ { 20, -0.8 },    { 50, -0.1 },    { 100, 0.0 },    { 1000,
                       { 15000, 1.60 }, { 18000, 1.89 }, { 20000, 2.21 }, { 24000, 1.87 }, { 30000, 0.85 },
                       { 40000, 0.0 },  { 60000, 0.0 },  { 90000, 0.0 } };
 
-double gainDb (const float* taps, double rate, double hz)
+double gainDb (const float* taps, double rate, double hz, int length = irdata::kTaps)
 {
     std::complex<double> sum;
-    for (int n = 0; n < irdata::kTaps; ++n)
+    for (int n = 0; n < length; ++n)
         sum += static_cast<double> (taps[n]) * std::polar (1.0, -2.0 * M_PI * hz * n / rate);
     return 20.0 * std::log10 (std::abs (sum));
 }
@@ -69,4 +71,96 @@ TEST (ToneResponse, NearestRateTakesTheLowerOneOnATie)
     const Case cases[]{ { 46050, 0 }, { 47000, 1 }, { 44100, 0 }, { 96000, 3 }, { 384000, 5 }, { 8000, 0 } };
     for (const auto& c : cases)
         EXPECT_EQ (irdata::nearestRate (c.rate), c.index) << c.rate;
+}
+
+TEST (ToneResponse, TheDesignAtATableRateIsTheGeneratorsOwn)
+{
+    for (const int r : { 1, 5 }) // 48 and 192 kHz
+    {
+        const double rate = irdata::kRates[static_cast<size_t> (r)];
+        const auto designed = irdata::designResponse (rate);
+        ASSERT_EQ (designed.size(), static_cast<size_t> (irdata::kTaps));
+        float worst = 0.0f;
+        for (int n = 0; n < irdata::kTaps; ++n)
+            worst = std::max (worst, std::abs (designed[static_cast<size_t> (n)] - irdata::kIR[r][n]));
+        EXPECT_LT (worst, 1e-5f) << rate;
+    }
+}
+
+TEST (ToneResponse, RatesOffTheTableGetTheCurveDesignedForThem)
+{
+    for (const double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 50000.0, 352800.0, 384000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto designed = irdata::designResponse (rate);
+        EXPECT_EQ (designed.size(), static_cast<size_t> (irdata::designedTaps (rate)));
+        for (const auto& p : kTable)
+            if (p.hz <= std::min (20000.0, 0.45 * rate))
+            {
+                EXPECT_NEAR (gainDb (designed.data(), rate, p.hz, static_cast<int> (designed.size())), p.db, 0.1) << p.hz << " Hz";
+            }
+    }
+}
+
+namespace
+{
+/** Gain in dB of the processor for a quiet tone at hz: the level after the response has settled,
+    taken over whole periods, against the level that went in. */
+double measuredGainDb (QF8526Processor& p, double rate, double hz)
+{
+    constexpr double kAmplitude = 0.05, kSettleSeconds = 0.3;
+    const int block = 512;
+    const auto period = rate / hz;
+    const int settle = static_cast<int> (kSettleSeconds * rate);
+    const int measure = static_cast<int> (std::ceil (std::max (0.1 * rate, 4.0 * period) / period) * period);
+    juce::AudioBuffer<float> buffer (p.getTotalNumInputChannels(), block);
+    juce::MidiBuffer midi;
+    std::complex<double> sum;
+    const int latency = p.getLatencySamples();
+    for (int start = 0; start < settle + measure + latency; start += block)
+    {
+        buffer.clear();
+        for (int i = 0; i < block; ++i)
+        {
+            const auto v = static_cast<float> (kAmplitude * std::sin (2.0 * M_PI * hz * (start + i) / rate));
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, v);
+        }
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < block; ++i)
+        {
+            const int n = start + i - latency - settle; // output sample n is input sample n
+            if (n >= 0 && n < measure)
+                sum += static_cast<double> (buffer.getSample (0, i)) * std::polar (1.0, -2.0 * M_PI * hz * (n + settle) / rate);
+        }
+    }
+    return 20.0 * std::log10 (2.0 * std::abs (sum) / measure / kAmplitude);
+}
+} // namespace
+
+TEST (ToneResponse, TheResponseIsInPlaceWhenPrepareReturns)
+{
+    for (const double rate : { 8000.0, 48000.0, 768000.0 })
+    {
+        QF8526Processor p;
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (QF8526TestAccess::toneResponseSize (p), irdata::designedTaps (rate)) << rate;
+    }
+}
+
+TEST (ToneResponse, ThroughTheProcessorEveryRateMeetsTheCurve)
+{
+    const double rates[]{ 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 768000 };
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        QF8526Processor p;
+        testsupport::makeTransparent (p);
+        p.prepareToPlay (rate, 512);
+        for (const auto& point : kTable)
+            if (point.hz <= std::min (20000.0, 0.45 * rate))
+            {
+                EXPECT_NEAR (measuredGainDb (p, rate, point.hz), point.db, 0.1) << point.hz << " Hz";
+            }
+    }
 }
