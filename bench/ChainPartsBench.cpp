@@ -1,10 +1,10 @@
 #include "Signals.h"
-#include "compressor/dsp/irdata.h"
+#include "compressor/processor/ToneResponse.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
-// The framework's parts of the compressor's chain on their own, on stereo 48 kHz audio in
+// The parts of the compressor's chain on their own, on stereo 48 kHz audio in
 // 512-sample blocks, so that the processor's figure can be split into its shares.
 namespace
 {
@@ -36,30 +36,26 @@ void reportRealtime (benchmark::State& state)
 }
 } // namespace
 
-static void ToneResponseConvolution (benchmark::State& state)
+// The tone response in blocks of the argument's length (whole blocks, or in parts when short).
+static void ToneResponseParts (benchmark::State& state)
 {
-    juce::dsp::Convolution convolution;
-    convolution.prepare ({ kRate, kBlock, 2 });
-    juce::AudioBuffer<float> response (1, irdata::kTaps);
-    response.copyFrom (0, 0, irdata::kIR[1], irdata::kTaps);
-    convolution.loadImpulseResponse (std::move (response), kRate, juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    auto buffer = programme();
-    for (int i = 0; i < 200; ++i) // let the background loader swap the response in
-    {
-        juce::dsp::AudioBlock<float> block (buffer);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
-        juce::Thread::sleep (1);
-    }
+    const int length = static_cast<int> (state.range (0));
+    ToneResponse tone;
+    tone.prepare (kRate, kBlock);
+    const auto input = programme();
+    auto buffer = input;
+    const juce::ScopedNoDenormals noDenormals; // as the processor runs it
     for (auto _ : state)
     {
+        buffer.makeCopyOf (input, true);
         juce::dsp::AudioBlock<float> block (buffer);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        for (int offset = 0; offset < kBlock; offset += length)
+            tone.process (block.getSubBlock (static_cast<size_t> (offset), static_cast<size_t> (length)));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRealtime (state);
 }
-BENCHMARK (ToneResponseConvolution)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ToneResponseParts)->Arg (512)->Arg (64)->Arg (8)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 // The programme goes up and back down; the key only up (arg 1).
 static void Oversampling (benchmark::State& state)

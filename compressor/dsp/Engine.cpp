@@ -15,6 +15,7 @@ Engine::Engine() noexcept { prepare (48000.0); }
 void Engine::prepare (double engineRate) noexcept
 {
     rc = rateConstants (engineRate);
+    stripsCurrent = false;
     for (int k = 0; k < kStride; ++k)
     {
         falls.powers[k] = dbToLinear (-k * rc.meterFallDb);
@@ -286,8 +287,15 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
     const bool useKey = numKeyChannels > 0 && key != nullptr && params.key;
     const int keyCh[2] = { std::min (numKeyChannels - 1, 0), std::min (numKeyChannels - 1, 1) };
 
-    strips[0] = stripConstants (params.ch[0], rc);
-    strips[1] = stripConstants (params.ch[1], rc);
+    // Settings change seldom and hosts may call for a sample at a time: the constants (a few
+    // powers and exponentials each) are computed again only when they do.
+    for (int s = 0; s < 2; ++s)
+        if (! stripsCurrent || ! (params.ch[s] == stripsFrom[s]))
+        {
+            strips[s] = stripConstants (params.ch[s], rc);
+            stripsFrom[s] = params.ch[s];
+        }
+    stripsCurrent = true;
     const ChannelParams* settings[2] = { &params.ch[0], linked ? &params.ch[0] : &params.ch[1] };
     const StripConstants* consts[2] = { &strips[0], linked ? &strips[0] : &strips[1] };
 

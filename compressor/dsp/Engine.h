@@ -148,6 +148,8 @@ private:
     double outHold[2] = { -100.0, -100.0 };
     double grHold[2] = { 0.0, 0.0 };
     StripConstants strips[2];
+    ChannelParams stripsFrom[2]; // the settings strips were computed from, at the current rate
+    bool stripsCurrent = false;
     FallTables falls{};
     Work work{};
 };

@@ -18,6 +18,8 @@ struct ChannelParams
     double gateThresholdDbu = -60.0;
     double gateRateMs = 200.0;
     bool minus10 = false;
+
+    bool operator== (const ChannelParams&) const = default;
 };
 
 struct Params

@@ -1,7 +1,5 @@
 #include "ProgrammeChain.h"
 
-#include "compressor/dsp/ToneDesign.h"
-#include "compressor/dsp/irdata.h"
 
 namespace
 {
@@ -17,21 +15,7 @@ ProgrammeChain::ProgrammeChain()
 
 void ProgrammeChain::prepare (double sampleRate, int maxChunk, const a8526::Params& params)
 {
-    // The table's responses at their own rates; any other rate gets the curve designed for it,
-    // since resampling a short minimum-phase response to a distant rate bends the curve.
-    const int nearest = irdata::nearestRate (sampleRate);
-    const bool onTable = irdata::kRates[static_cast<std::size_t> (nearest)] == sampleRate;
-    const auto designed = onTable ? std::vector<float>{} : irdata::designResponse (sampleRate);
-    juce::AudioBuffer<float> response (1, onTable ? irdata::kTaps : static_cast<int> (designed.size()));
-    response.copyFrom (0, 0, onTable ? irdata::kIR[nearest] : designed.data(), response.getNumSamples());
-
-    // Loaded before preparing: preparing runs the queued load itself, so the response is in
-    // place from the first sample (a load queued after it would arrive from the framework's
-    // background thread at some point into the render).
-    convolution.reset();
-    convolution.loadImpulseResponse (std::move (response), sampleRate, juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    convolution.prepare ({ sampleRate, static_cast<juce::uint32> (maxChunk), kChannels });
+    tone.prepare (sampleRate, maxChunk);
 
     for (auto& os : oversampler)
     {
@@ -52,7 +36,7 @@ void ProgrammeChain::process (juce::dsp::AudioBlock<float> programme, const floa
     if (! prepared)
         return; // a host that processes before preparing hears the programme as it is
     const int channels = static_cast<int> (programme.getNumChannels());
-    convolution.process (juce::dsp::ProcessContextReplacing<float> (programme));
+    tone.process (programme);
 
     engine.setParams (params);
     auto up = oversampler[0].processSamplesUp (programme);

@@ -2,6 +2,7 @@
 // The programme's way through the compressor: the fixed tone response at the host rate, then
 // up to twice the rate (the key with it), the dynamics engine, and back down.
 
+#include "ToneResponse.h"
 #include "compressor/dsp/Engine.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -26,14 +27,14 @@ public:
     int latency() const noexcept { return osLatency; }
 
     /** Taps of the tone response in use. */
-    int toneResponseSize() const noexcept { return convolution.getCurrentIRSize(); }
+    int toneResponseSize() const noexcept { return tone.size(); }
 
     const a8526::Display& display() const noexcept { return engine.display(); }
 
 private:
     a8526::Engine engine;
     juce::dsp::Oversampling<float> oversampler[2];
-    juce::dsp::Convolution convolution;
+    ToneResponse tone;
     bool prepared = false;
     int osLatency = 0;
 };

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "compressor/processor/ToneResponse.h"
 #include "compressor/dsp/ToneDesign.h"
 #include "compressor/dsp/irdata.h"
 
@@ -163,4 +164,46 @@ TEST (ToneResponse, ThroughTheProcessorEveryRateMeetsTheCurve)
                 EXPECT_NEAR (measuredGainDb (p, rate, point.hz), point.db, 0.1) << point.hz << " Hz";
             }
     }
+}
+
+TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponse)
+{
+    // Long blocks, then a long run of very short ones (the response runs in parts), then long
+    // again and random lengths: the output is the plain convolution throughout, switches included.
+    std::vector<int> pattern (24, 512);
+    for (int i = 0; i < 600; ++i)
+        pattern.push_back (1 + i % 7);
+    pattern.insert (pattern.end(), 24, 512);
+    juce::Random random (8526);
+    for (int i = 0; i < 80; ++i)
+        pattern.push_back (1 + random.nextInt (512));
+
+    ToneResponse tone;
+    tone.prepare (48000.0, 512);
+    std::vector<float> input;
+    for (const int n : pattern)
+        for (int i = 0; i < n; ++i)
+            input.push_back (random.nextFloat() - 0.5f);
+    std::vector<float> output (input);
+    bool ranInParts = false, ranWhole = false;
+    size_t at = 0;
+    for (const int n : pattern)
+    {
+        float* channels[] = { output.data() + at };
+        tone.process (juce::dsp::AudioBlock<float> (channels, 1, static_cast<size_t> (n)));
+        (tone.inParts() ? ranInParts : ranWhole) = true;
+        at += static_cast<size_t> (n);
+    }
+    EXPECT_TRUE (ranInParts);
+    EXPECT_TRUE (ranWhole);
+
+    double worst = 0.0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        double expected = 0.0;
+        for (size_t k = 0; k < static_cast<size_t> (irdata::kTaps) && k <= i; ++k)
+            expected += static_cast<double> (irdata::kIR[1][k]) * input[i - k];
+        worst = std::max (worst, std::abs (expected - output[i]));
+    }
+    EXPECT_LT (worst, 1e-6);
 }
