@@ -42,22 +42,7 @@ struct Subject
 
     LV2_State_Status restoreBlob (const juce::MemoryBlock& blob, bool earlierForm = false)
     {
-        auto& host = plugin->host();
-        StateStore store;
-        const std::string uri = plugin->descriptor().URI;
-        if (earlierForm)
-        {
-            const auto text = blob.toBase64Encoding();
-            store.properties[host.urid ((uri + ":StateString").c_str())] = {
-                { text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8() + 1 }, host.urid (LV2_ATOM__String) };
-        }
-        else
-        {
-            const auto* bytes = static_cast<const char*> (blob.getData());
-            store.properties[host.urid ((uri + "#state").c_str())] = { { bytes, bytes + blob.getSize() },
-                                                                       host.urid (LV2_ATOM__Chunk) };
-        }
-        return plugin->restore (store);
+        return plugin->restoreBlob (blob, earlierForm);
     }
 
     std::vector<char> saved()

@@ -1,6 +1,6 @@
 #include "Lv2Plugin.h"
 
-#include <juce_core/juce_core.h>
+#include <lv2/atom/atom.h>
 
 #include <cmath>
 #include <dlfcn.h>
@@ -120,7 +120,8 @@ void Lv2Plugin::run (uint32_t n)
         buffer.assign (n, 0.0f);
         if (index == inputPorts[0] || (inputPorts.size() > 1 && index == inputPorts[1]))
             for (uint32_t i = 0; i < n; ++i)
-                buffer[i] = 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (played + i)));
+                buffer[i] = signal != nullptr ? signal (played + i)
+                                              : 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (played + i)));
         entry->connect_port (instance, static_cast<uint32_t> (index), buffer.data());
     }
     for (const int index : outputPorts)
@@ -145,5 +146,27 @@ LV2_State_Status Lv2Plugin::save (StateStore& into)
 LV2_State_Status Lv2Plugin::restore (StateStore& from)
 {
     return state().restore (instance, StateStore::retrieve, &from, 0, nullptr);
+}
+} // namespace testsupport
+
+namespace testsupport
+{
+LV2_State_Status Lv2Plugin::restoreBlob (const juce::MemoryBlock& blob, bool earlierForm)
+{
+    StateStore store;
+    const std::string uri = entry->URI;
+    if (earlierForm)
+    {
+        const auto text = blob.toBase64Encoding();
+        store.properties[features.urid ((uri + ":StateString").c_str())] = {
+            { text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8() + 1 }, features.urid (LV2_ATOM__String) };
+    }
+    else
+    {
+        const auto* bytes = static_cast<const char*> (blob.getData());
+        store.properties[features.urid ((uri + "#state").c_str())] = { { bytes, bytes + blob.getSize() },
+                                                                      features.urid (LV2_ATOM__Chunk) };
+    }
+    return restore (store);
 }
 } // namespace testsupport

@@ -6,6 +6,9 @@
 
 #include <lv2/state/state.h>
 
+#include <juce_core/juce_core.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,14 +63,19 @@ public:
     float& control (const std::string& symbol);
     float latency() const { return latencyValue; }
 
-    /** Runs n frames: the first two audio inputs carry a 0.5 sine, the others silence. */
+    /** Runs n frames: the first two audio inputs carry `signal` (a 0.5 sine unless set), the
+        others silence. */
     void run (uint32_t n);
+    std::function<float (long long frame)> signal;
     /** Audio output o (0, 1 …) after the last run. */
     const std::vector<float>& output (int o) const { return audio.at (static_cast<size_t> (outputPorts.at (static_cast<size_t> (o)))); }
 
     const LV2_State_Interface& state() const;
     LV2_State_Status save (StateStore& into);
     LV2_State_Status restore (StateStore& from);
+    /** Restores a saved blob under the plug-in's state key, or as the base64 text earlier
+        sessions stored. */
+    LV2_State_Status restoreBlob (const juce::MemoryBlock& blob, bool earlierForm = false);
 
 private:
     void* library = nullptr;

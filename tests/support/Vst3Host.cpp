@@ -154,7 +154,9 @@ tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes)
                 channel.assign (static_cast<size_t> (std::max (n, 0)), 0.0f);
                 if (direction == 0 && b == 0)
                     for (int32 i = 0; i < n; ++i)
-                        channel[static_cast<size_t> (i)] = 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (played + i)));
+                        channel[static_cast<size_t> (i)] =
+                            signal != nullptr ? signal (played + i)
+                                              : 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (played + i)));
                 channels.push_back (channel.data());
             }
             pointers[direction].push_back (std::move (channels));

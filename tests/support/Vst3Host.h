@@ -11,6 +11,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,8 +125,10 @@ public:
     /** setupProcessing at rate and maxBlock (32-bit, real time), then active and processing. */
     Steinberg::tresult start (double rate, Steinberg::int32 maxBlock);
 
-    /** Processes n frames: the first input bus carries a 0.5 sine, the others silence. */
+    /** Processes n frames: the first input bus carries `signal` (a 0.5 sine unless set), the
+        others silence. */
     Steinberg::tresult process (Steinberg::int32 n, Steinberg::Vst::IParameterChanges* changes = nullptr);
+    std::function<float (long long frame)> signal;
     /** Channel c of the first output bus after the last process call. */
     const std::vector<float>& output (int c) const { return outputs.at (0).at (static_cast<size_t> (c)); }
     /** The position of the next frame on the host's timeline. */
