@@ -59,25 +59,23 @@ void ToneParts::reset() noexcept
 
 void ToneParts::process (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto length = block.getNumSamples(), step = static_cast<size_t> (longPart.partition);
-    for (size_t offset = 0; offset < length; offset += step)
-    {
-        auto piece = block.getSubBlock (offset, std::min (length - offset, step));
-        const auto later = longPart.process (piece);
-        processShort (piece);
-        piece.add (later);
-    }
+    throughPart (longPart, block, &ToneParts::processShort);
 }
 
 void ToneParts::processShort (juce::dsp::AudioBlock<float> piece) noexcept
 {
-    const auto length = piece.getNumSamples(), step = static_cast<size_t> (shortPart.partition);
+    throughPart (shortPart, piece, &ToneParts::processDirect);
+}
+
+void ToneParts::throughPart (Part& part, juce::dsp::AudioBlock<float> block, Earlier earlier) noexcept
+{
+    const auto length = block.getNumSamples(), step = static_cast<size_t> (part.partition);
     for (size_t offset = 0; offset < length; offset += step)
     {
-        auto part = piece.getSubBlock (offset, std::min (length - offset, step));
-        const auto later = shortPart.process (part);
-        processDirect (part);
-        part.add (later);
+        auto piece = block.getSubBlock (offset, std::min (length - offset, step));
+        const auto later = part.process (piece);
+        (this->*earlier) (piece);
+        piece.add (later);
     }
 }
 

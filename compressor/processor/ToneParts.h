@@ -36,6 +36,10 @@ private:
         juce::dsp::AudioBlock<float> process (const juce::dsp::AudioBlock<float>& input) noexcept;
     };
 
+    /** The parts before a later part, filtering in place. */
+    using Earlier = void (ToneParts::*) (juce::dsp::AudioBlock<float>) noexcept;
+    /** Runs block through a later part a partition at a time, and through the earlier parts. */
+    void throughPart (Part& part, juce::dsp::AudioBlock<float> block, Earlier earlier) noexcept;
     void processShort (juce::dsp::AudioBlock<float> piece) noexcept;
     void processDirect (juce::dsp::AudioBlock<float> piece) noexcept;
 

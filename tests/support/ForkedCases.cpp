@@ -24,20 +24,26 @@ struct Frame
     int32_t kind, index, length;
 };
 
-bool writeAll (int fd, const void* data, size_t size)
+/** Repeats step (which moves bytes from `done` on and returns how many, or -1) until size bytes
+    have moved; false when it stops short. */
+template <typename Step> bool allOf (size_t size, Step step)
 {
-    const auto* bytes = static_cast<const char*> (data);
-    while (size > 0)
+    for (size_t done = 0; done < size;)
     {
-        const ssize_t n = ::write (fd, bytes, size);
+        const ssize_t n = step (done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        bytes += n;
-        size -= static_cast<size_t> (n);
+        done += static_cast<size_t> (n);
     }
     return true;
+}
+
+bool writeAll (int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    return allOf (size, [&] (size_t done) { return ::write (fd, bytes + done, size - done); });
 }
 
 void report (int fd, Kind kind, int index, const std::string& text)
@@ -62,23 +68,12 @@ void report (int fd, Kind kind, int index, const std::string& text)
 bool readAll (int fd, void* data, size_t size, int timeoutMs)
 {
     auto* bytes = static_cast<char*> (data);
-    while (size > 0)
+    return allOf (size, [&] (size_t done) -> ssize_t
     {
         pollfd p{ fd, POLLIN, 0 };
         const int ready = ::poll (&p, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        const ssize_t n = ::read (fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<size_t> (n);
-    }
-    return true;
+        return ready <= 0 ? ready : ::read (fd, bytes + done, size - done);
+    });
 }
 
 std::string howItEnded (pid_t pid, bool silent)
