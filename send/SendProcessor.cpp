@@ -67,10 +67,16 @@ juce::String QFSendProcessor::cleanName (const juce::String& name)
 
 void QFSendProcessor::setName (const juce::String& newName, bool user)
 {
+    const auto previous = sendName;
+    const bool wasUserNamed = userNamed;
     sendName = cleanName (newName);
     if (user)
         userNamed = true;
     writer.stageName (sendName.toStdString());
+    // A name the user types is saved with the project, so the host must learn of it; a track
+    // name or a restore is the host's own doing.
+    if (user && (sendName != previous || ! wasUserNamed))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void QFSendProcessor::updateTrackProperties (const TrackProperties& properties)
@@ -127,5 +133,5 @@ void QFSendProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
     userNamed = xml->getBoolAttribute (kUser, false);
-    setName (xml->getStringAttribute (kName, kDefaultName), userNamed);
+    setName (xml->getStringAttribute (kName, kDefaultName), false);
 }

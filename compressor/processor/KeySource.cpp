@@ -2,8 +2,11 @@
 
 void QF8526Processor::setKeySource (const juce::String& name)
 {
+    const auto previous = keySource;
     if (chooseKeySource (name))
         reportLatency();
+    if (keySource != previous)
+        settingChanged();
 }
 
 bool QF8526Processor::chooseKeySource (const juce::String& name)
@@ -20,4 +23,19 @@ bool QF8526Processor::chooseKeySource (const juce::String& name)
 // some hosts restart the plug-in while they hold their own locks, so it is told afterwards.
 void QF8526Processor::handleAsyncUpdate() { reportLatency(); }
 
-void QF8526Processor::setKeyDelayMs (float ms) noexcept { keyDelayMs.store (juce::jlimit (0.0f, kMaxKeyDelayMs, ms)); }
+void QF8526Processor::setKeyDelayMs (float ms)
+{
+    const float clamped = juce::jlimit (0.0f, kMaxKeyDelayMs, ms);
+    if (keyDelayMs.exchange (clamped) != clamped)
+        settingChanged();
+}
+
+void QF8526Processor::setUiScale (float scale)
+{
+    if (uiScale.exchange (scale) != scale)
+        settingChanged();
+}
+
+// The host saves a project when it knows something changed; what is not a parameter it learns of
+// only from this notice (and a restore, the host's own doing, sends none).
+void QF8526Processor::settingChanged() { updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true)); }

@@ -42,19 +42,20 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     /** Chooses the key bus sender by name (cut to 23 characters); empty selects the side-chain bus.
-        Reports the latency it brings at once. Message thread. */
+        Reports the latency it brings at once, and tells the host the setting changed. Message
+        thread. */
     void setKeySource (const juce::String& name);
     const juce::String& getKeySource() const noexcept { return keySource; }
 
-    /** Key delay in ms, clamped to 0..250. Any thread. */
-    void setKeyDelayMs (float ms) noexcept;
+    /** Key delay in ms, clamped to 0..250; tells the host the setting changed. Message thread. */
+    void setKeyDelayMs (float ms);
     float getKeyDelayMs() const noexcept { return keyDelayMs.load(); }
 
     /** Window zoom, stored with the state; a restored zoom is held within these limits. Below
         0.75 the window's smallest text would fall under 6 px. */
     static constexpr float kMinUiScale = 0.75f, kMaxUiScale = 2.0f;
-    /** Message thread. */
-    void setUiScale (float scale) noexcept { uiScale.store (scale); }
+    /** Tells the host the setting changed. Message thread. */
+    void setUiScale (float scale);
     float getUiScale() const noexcept { return uiScale.load(); }
 
     /** The current parameter snapshot in engineering units. Audio or message thread; lock-free. */
@@ -92,6 +93,7 @@ private:
     static void guardProgramme (juce::AudioBuffer<float>& chunk, int channels) noexcept;
     int currentLatency() const noexcept;
     void reportLatency();
+    void settingChanged();
     bool chooseKeySource (const juce::String& name);
     void handleAsyncUpdate() override;
     juce::ValueTree knownParameters (const juce::XmlElement& xml) const;

@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include "keybus/TestRegion.h"
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -137,4 +140,38 @@ TEST (State, ARestoredKeySourceReportsItsLatencyAfterTheRestoreReturns)
     EXPECT_EQ (watch.changes, 1);
     EXPECT_EQ (p.getLatencySamples(), unkeyed + QF8526TestAccess::keyBusDelay (p));
     p.removeListener (&watch);
+}
+
+TEST (State, TheHostHearsOfEverySettingOutsideTheParametersButNotOfItsOwnRestore)
+{
+    keybus::test::ScopedRegion bus{ "statechange" };
+    QF8526Processor p (keybus::test::testRegion);
+    p.prepareToPlay (48000.0, 512);
+    SettingChangeCounter host;
+    p.addListener (&host);
+    const auto restore = [&] (const char* xml)
+    {
+        const auto blob = stateBlob (xml);
+        p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int notices;
+    };
+    const Step steps[]{
+        { "a key source chosen in the window", [&] { p.setKeySource ("KICK"); }, 1 },
+        { "the same source again", [&] { p.setKeySource ("KICK"); }, 0 },
+        { "a key delay set", [&] { p.setKeyDelayMs (12.0f); }, 1 },
+        { "a zoom", [&] { p.setUiScale (1.25f); }, 1 },
+        { "a restore", [&] { restore ("<QF8526 keySource=\"SNARE\" keyDelayMs=\"3\"/>"); }, 0 },
+    };
+    for (const auto& step : steps)
+    {
+        host.count = 0;
+        step.change();
+        EXPECT_EQ (host.count, step.notices) << step.what;
+    }
+    p.removeListener (&host);
 }

@@ -218,3 +218,24 @@ TEST (SendAudio, SteadyStateBlocksAllocateNothing)
     keybus::readName (*p.currentSlot(), name);
     EXPECT_STREQ (name, "RENAMED");
 }
+
+TEST (SendState, TheHostHearsOfANameTheUserTypesButNotOfTrackNamesOrRestores)
+{
+    keybus::test::ScopedRegion bus{ "sendchange" };
+    QFSendProcessor p (keybus::test::testRegion);
+    testsupport::SettingChangeCounter host;
+    p.addListener (&host);
+    juce::AudioProcessor::TrackProperties track;
+    track.name = "kick";
+    p.updateTrackProperties (track);
+    EXPECT_EQ (host.count, 0) << "a track name";
+    p.setName ("SNARE", true);
+    EXPECT_EQ (host.count, 1) << "a name typed in the window";
+    p.setName ("SNARE", true);
+    EXPECT_EQ (host.count, 1) << "the same name again";
+    const auto blob = testsupport::stateBlob ("<QFSEND name=\"HAT\" user=\"1\"/>");
+    p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (host.count, 1) << "a restore";
+    EXPECT_EQ (p.getSendName(), "HAT");
+    p.removeListener (&host);
+}

@@ -22,6 +22,19 @@ void runMessagesFor (int ms);
 /** Delivers the messages already waiting, without blocking. */
 void dispatchPendingMessages();
 
+/** Counts the notices a host gets that a setting outside the parameters changed (a host marks
+    its project modified on each). */
+struct SettingChangeCounter : juce::AudioProcessorListener
+{
+    int count = 0;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.nonParameterStateChanged ? 1 : 0;
+    }
+};
+
 /** A host timeline at a given sample position, playing unless told otherwise. */
 struct TestPlayHead : juce::AudioPlayHead
 {
