@@ -9,7 +9,9 @@ lv2::PortHints hintsFor (const juce::String& id)
 {
     const bool perStrip = id.endsWithChar ('A') || id.endsWithChar ('B');
     const juce::String stem = perStrip ? id.dropLastCharacters (1) : id;
-    if (stem == "thr" || stem == "out")
+    if (stem == "thr")
+        return { "dbu", {} }; // thresholds are levels on the dBu scale, not gains
+    if (stem == "out")
         return { "db", {} };
     if (stem == "atk" || stem == "rel" || stem == "grate")
         return { "ms", {} };

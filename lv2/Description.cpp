@@ -21,6 +21,25 @@ constexpr const char* kPrefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#
                                   "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                                   "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
+// Units of our own, for what LV2 has none of; any other name is one of LV2's units.
+struct OwnUnit
+{
+    const char* name;
+    const char* description;
+};
+const OwnUnit kOwnUnits[]{
+    { "dbu", "[ a units:Unit ; rdfs:label \"decibels relative to 0.775 V\" ; units:symbol \"dBu\" ; "
+             "units:render \"%.1f dBu\" ]" },
+};
+
+juce::String unitOf (const char* name)
+{
+    for (const auto& unit : kOwnUnits)
+        if (juce::String (unit.name) == name)
+            return unit.description;
+    return juce::String ("units:") + name;
+}
+
 juce::String number (double v)
 {
     auto text = juce::String (v, 6);
@@ -78,7 +97,7 @@ juce::String controlPort (juce::AudioProcessorParameter& p, int index, const Pro
     }
     const PortHints hints = product.hints (id);
     if (hints.unit != nullptr)
-        ttl << "        units:unit units:" << hints.unit << " ;\n";
+        ttl << "        units:unit " << unitOf (hints.unit) << " ;\n";
     for (const float position : hints.scalePoints)
         ttl << "        lv2:scalePoint [ rdfs:label " << quoted (p.getText (position, 16)) << " ; rdf:value "
             << number (toPlain (p, position)) << " ] ;\n";

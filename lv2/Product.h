@@ -10,7 +10,7 @@ namespace lv2
 /** How a parameter's port is described to hosts. */
 struct PortHints
 {
-    const char* unit = nullptr;       // an LV2 unit's local name ("db", "ms"), or none
+    const char* unit = nullptr;       // an LV2 unit's local name ("db", "ms"), "dbu", or none
     std::vector<float> scalePoints;   // normalised positions named by the parameter's own text
 };
 

@@ -202,3 +202,21 @@ TEST (Lv2Host, ARestoredKeySourceReportsOneNominalBlockOfLatency)
         EXPECT_EQ (keyed.latency, static_cast<float> (latency)) << "nominal block " << nominalBlock;
     }
 }
+
+TEST (Lv2Host, PortsSayTheirUnitsAsTheProductMeansThem)
+{
+    // Thresholds are levels in dBu, a unit LV2 lacks; output gain is a gain in dB.
+    juce::StringArray lines;
+    juce::File (QF8526_LV2_BINARY).getSiblingFile ("QF.8526.ttl").readLines (lines);
+    juce::String symbol;
+    std::map<juce::String, juce::String> units;
+    for (const auto& line : lines)
+        if (line.contains ("lv2:symbol"))
+            symbol = line.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        else if (line.contains ("units:unit"))
+            units[symbol] = line.fromFirstOccurrenceOf ("units:unit", false, false).trim();
+    for (const char* threshold : { "thrA", "thrB" })
+        EXPECT_TRUE (units[threshold].contains ("units:symbol \"dBu\"")) << threshold << ": " << units[threshold];
+    EXPECT_TRUE (units["outA"].startsWith ("units:db")) << units["outA"];
+    EXPECT_TRUE (units["atkA"].startsWith ("units:ms")) << units["atkA"];
+}
