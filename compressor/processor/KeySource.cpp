@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 void QF8526Processor::setKeySource (const juce::String& name)
 {
     const auto previous = keySource;
@@ -32,7 +34,9 @@ void QF8526Processor::setKeyDelayMs (float ms)
 
 void QF8526Processor::setUiScale (float scale)
 {
-    if (uiScale.exchange (scale) != scale)
+    // The window sets its zoom on every resize, opening included, where its whole-pixel size
+    // rounds the stored zoom: only a change beyond that is the user's.
+    if (std::abs (uiScale.exchange (scale) - scale) > kUiScaleRounding)
         settingChanged();
 }
 

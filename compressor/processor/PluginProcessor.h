@@ -54,6 +54,9 @@ public:
     /** Window zoom, stored with the state; a restored zoom is held within these limits. Below
         0.75 the window's smallest text would fall under 6 px. */
     static constexpr float kMinUiScale = 0.75f, kMaxUiScale = 2.0f;
+    /** More than the zoom a window's rounding to whole pixels can change (half a pixel of the
+        1530-unit canvas). */
+    static constexpr float kUiScaleRounding = 0.001f;
     /** Tells the host the setting changed. Message thread. */
     void setUiScale (float scale);
     float getUiScale() const noexcept { return uiScale.load(); }

@@ -165,6 +165,7 @@ TEST (State, TheHostHearsOfEverySettingOutsideTheParametersButNotOfItsOwnRestore
         { "the same source again", [&] { p.setKeySource ("KICK"); }, 0 },
         { "a key delay set", [&] { p.setKeyDelayMs (12.0f); }, 1 },
         { "a zoom", [&] { p.setUiScale (1.25f); }, 1 },
+        { "the window rounding its zoom to whole pixels as it opens", [&] { p.setUiScale (1.25f + 0.0003f); }, 0 },
         { "a restore", [&] { restore ("<QF8526 keySource=\"SNARE\" keyDelayMs=\"3\"/>"); }, 0 },
     };
     for (const auto& step : steps)
