@@ -44,13 +44,21 @@ struct Host
         render;
 };
 
+/** A restored key source's latency is reported from the plug-in's message thread, after the
+    restore has returned: the render waits for it, as a host's session load does. */
+void restoreAndLetTheLatencyReportArrive (const std::function<void()>& restore)
+{
+    restore();
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+}
+
 /** Renders channel 0 of QF.8526 as an LV2 plug-in in a host announcing kBlock. */
 std::vector<float> renderLv2 (std::function<float (long long)> signal, long long frames, const juce::MemoryBlock* state, int& latency)
 {
     Lv2Plugin plugin (QF8526_LV2_BINARY, kRate, kBlock);
     plugin.signal = std::move (signal);
     if (state != nullptr)
-        plugin.restoreBlob (*state);
+        restoreAndLetTheLatencyReportArrive ([&] { plugin.restoreBlob (*state); });
     std::vector<float> out;
     for (long long done = 0; done < frames; done += kBlock)
     {
@@ -67,7 +75,8 @@ std::vector<float> renderVst3 (std::function<float (long long)> signal, long lon
     Vst3Plugin plugin (QF8526_VST3_BINARY);
     plugin.signal = std::move (signal);
     if (state != nullptr)
-        plugin.restore ({ static_cast<const char*> (state->getData()), static_cast<const char*> (state->getData()) + state->getSize() });
+        restoreAndLetTheLatencyReportArrive ([&]
+        { plugin.restore ({ static_cast<const char*> (state->getData()), static_cast<const char*> (state->getData()) + state->getSize() }); });
     plugin.start (kRate, kBlock);
     std::vector<float> out;
     for (long long done = 0; done < frames; done += kBlock)
