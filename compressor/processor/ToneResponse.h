@@ -1,10 +1,11 @@
 #pragma once
-// The fixed tone response as the programme passes it, at no latency, in one of two ways chosen
-// by how long the host's blocks are. Whole blocks go through the framework's convolution
-// prepared for the longest block: cheapest per sample, but every call costs what a whole block
-// does. Short blocks go through the response in parts (ToneParts), whose cost follows the call's
-// length. Both are exact, so switching ways only needs the new way to know the last inputs: it
-// is run over them first (kept in a ring), and the output goes on unbroken.
+// The fixed tone response as the programme passes it, at no latency, in one of three ways chosen
+// by how long the host's blocks are. The framework's convolution costs per call what a block of
+// the length it is prepared for costs, whatever the call's length: long blocks go through one
+// prepared for the longest block, medium ones through one prepared for short blocks, and very
+// short ones through the response in parts (ToneParts), whose cost follows the call's length.
+// All are exact, so switching ways only needs the new way to know the last inputs: it is run
+// over them first (kept in a ring), and the output goes on unbroken.
 
 #include "ToneParts.h"
 
@@ -27,18 +28,26 @@ public:
 
     /** Taps of the response in use. */
     int size() const noexcept { return taps; }
-    /** Whether short blocks are being run in parts (for tests). */
-    bool inParts() const noexcept { return parts; }
+    enum class Way
+    {
+        parts,
+        shortBlocks,
+        wholeBlocks
+    };
+    /** The way the last block went (for tests). */
+    Way way() const noexcept { return current; }
 
 private:
     void remember (const juce::dsp::AudioBlock<float>& block) noexcept;
     void chooseWay (size_t length) noexcept;
+    Way wayFor (float length) const noexcept;
     void run (juce::dsp::AudioBlock<float> block) noexcept;
 
     juce::dsp::ConvolutionMessageQueue queue; // first: the convolutions below use it
-    juce::dsp::Convolution whole{ queue };
+    juce::dsp::Convolution whole{ queue }, shortWhole{ queue };
     ToneParts fine;
-    bool parts = false, partsPay = false;
+    Way current = Way::wholeBlocks;
+    bool switches = false;
     int taps = 0, maxChunk = 1;
     float averageLength = 0.0f;
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <set>
 
 namespace
 {
@@ -168,11 +169,13 @@ TEST (ToneResponse, ThroughTheProcessorEveryRateMeetsTheCurve)
 
 TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponse)
 {
-    // Long blocks, then a long run of very short ones (the response runs in parts), then long
-    // again and random lengths: the output is the plain convolution throughout, switches included.
+    // Long blocks, then a long run of very short ones (the response runs in parts), medium ones,
+    // long again and random lengths: the output is the plain convolution throughout, switches
+    // included.
     std::vector<int> pattern (24, 512);
     for (int i = 0; i < 600; ++i)
         pattern.push_back (1 + i % 7);
+    pattern.insert (pattern.end(), 100, 64);
     pattern.insert (pattern.end(), 24, 512);
     juce::Random random (8526);
     for (int i = 0; i < 80; ++i)
@@ -185,17 +188,16 @@ TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponse)
         for (int i = 0; i < n; ++i)
             input.push_back (random.nextFloat() - 0.5f);
     std::vector<float> output (input);
-    bool ranInParts = false, ranWhole = false;
+    std::set<ToneResponse::Way> ways;
     size_t at = 0;
     for (const int n : pattern)
     {
         float* channels[] = { output.data() + at };
         tone.process (juce::dsp::AudioBlock<float> (channels, 1, static_cast<size_t> (n)));
-        (tone.inParts() ? ranInParts : ranWhole) = true;
+        ways.insert (tone.way());
         at += static_cast<size_t> (n);
     }
-    EXPECT_TRUE (ranInParts);
-    EXPECT_TRUE (ranWhole);
+    EXPECT_EQ (ways.size(), 3u) << "every way ran";
 
     double worst = 0.0;
     for (size_t i = 0; i < input.size(); ++i)
