@@ -108,19 +108,26 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
         return false;
     }
     const int64_t start = chooseStart (*keySlot, w, n, lag, timing);
+    // A sender that has just started has not published this much yet: the ring there is being
+    // written, or still holds an earlier sender's audio.
+    const bool published = start + n <= w;
     keyReadPos = start + n;
-    keySynced = true;
-
-    const float* ring0 = keySlot->ring[0];
-    const float* ring1 = keySlot->ring[1];
-    for (int i = 0; i < n; ++i)
+    keySynced = published;
+    if (published)
     {
-        out0[i] = sane (atomRead (ring0[(start + i) & kRingMask]).load (std::memory_order_relaxed));
-        out1[i] = sane (atomRead (ring1[(start + i) & kRingMask]).load (std::memory_order_relaxed));
+        const float* ring0 = keySlot->ring[0];
+        const float* ring1 = keySlot->ring[1];
+        for (int i = 0; i < n; ++i)
+        {
+            out0[i] = sane (atomRead (ring0[(start + i) & kRingMask]).load (std::memory_order_relaxed));
+            out1[i] = sane (atomRead (ring1[(start + i) & kRingMask]).load (std::memory_order_relaxed));
+        }
     }
+    else
+        silence (out0, out1, n);
 
     atom (keySlot->readerBeatMs[readerIndex]).store (now, std::memory_order_relaxed);
-    return true;
+    return published;
 }
 
 void Reader::detach() noexcept

@@ -91,9 +91,13 @@ TEST_F (ReaderTest, KeyDelayIsClampedAndAShortHistoryIsReadFromFrameZero)
     young.stageName ("YOUNG");
     ASSERT_NE (young.ensureSlot(), nullptr);
     std::vector<float> ones (100, 1.0f);
-    young.writeBlock (ones.data(), ones.data(), 100, 0, false);
     Reader r2 (test::testRegion);
     char wanted[kNameBytes] = "YOUNG";
+    // Fewer frames than asked for: the rest of the ring is not this sender's yet.
+    young.writeBlock (ones.data(), ones.data(), 32, 0, false);
+    EXPECT_FALSE (r2.read (wanted, 64, timing, out0.data(), out1.data()));
+    EXPECT_TRUE (std::all_of (out0.begin(), out0.begin() + 64, [] (float s) { return s == 0.0f; }));
+    young.writeBlock (ones.data(), ones.data(), 68, 0, false);
     ASSERT_TRUE (r2.read (wanted, 64, timing, out0.data(), out1.data()));
     EXPECT_EQ (r2.keyReadPos, 64); // started at frame 0
 }
@@ -142,6 +146,8 @@ TEST_F (ReaderTest, FindsTheLowestSlotWithTheNameAndIgnoresStaleOrOtherNames)
     EXPECT_EQ (reader.keySlot, &bus.region->slots[0]);
 
     slot().heartbeatMs = nowMs() - 1500; // the first sender goes quiet
+    const std::vector<float> twinAudio (2048, 0.25f);
+    twin.writeBlock (twinAudio.data(), twinAudio.data(), 2048, 0, false);
     reader.detach();
     ASSERT_TRUE (read (64));
     EXPECT_EQ (reader.keySlot, &bus.region->slots[2]);
