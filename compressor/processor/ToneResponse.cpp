@@ -54,8 +54,11 @@ void ToneResponse::prepare (double sampleRate, int maxChunkLength)
 
 void ToneResponse::process (juce::dsp::AudioBlock<float> block) noexcept
 {
-    chooseWay (block.getNumSamples());
-    remember (block);
+    if (switches) // only a switch replays the last inputs
+    {
+        chooseWay (block.getNumSamples());
+        remember (block);
+    }
     run (block);
 }
 
@@ -98,8 +101,6 @@ ToneResponse::Way ToneResponse::wayFor (float length) const noexcept
 
 void ToneResponse::chooseWay (size_t length) noexcept
 {
-    if (! switches)
-        return;
     averageLength += (static_cast<float> (length) - averageLength) / kAverageOver;
     const Way wanted = wayFor (averageLength);
     if (wanted == current)
