@@ -8,7 +8,8 @@ namespace lv2
 {
 namespace
 {
-constexpr const char* kPrefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+constexpr const char* kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                                  "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                                   "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
@@ -116,6 +117,13 @@ juce::String audioPort (const AudioPort& port, int index, bool input)
         ttl << " ;\n        lv2:portProperty lv2:connectionOptional";
     return ttl + " ;\n    ]";
 }
+
+juce::String notifyPort (int index)
+{
+    return "    [\n        a lv2:OutputPort , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
+           "        lv2:index " + juce::String (index) + " ;\n        lv2:symbol \"notify\" ;\n"
+           "        lv2:name \"Notify\" ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]";
+}
 } // namespace
 
 Description describe (juce::AudioProcessor& processor, const Product& product, const juce::String& version)
@@ -158,6 +166,7 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
         portTexts.add (audioPort (ports.inputs[i], ports.firstInput() + static_cast<int> (i), true));
     for (size_t i = 0; i < ports.outputs.size(); ++i)
         portTexts.add (audioPort (ports.outputs[i], ports.firstOutput() + static_cast<int> (i), false));
+    portTexts.add (notifyPort (ports.notifyIndex()));
     t << portTexts.joinIntoString (" ,\n") << " .\n\n";
 
     t << "<" << uri << "#ui>\n    a ui:X11UI ;\n"

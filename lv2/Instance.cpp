@@ -7,7 +7,7 @@
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
-#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
 
 #include <cmath>
 #include <optional>
@@ -50,7 +50,8 @@ Instance::StateUrids Instance::stateUrids (const LV2_URID_Map* map)
         return {};
     const auto id = [map] (const juce::String& uri) { return map->map (map->handle, uri.toRawUTF8()); };
     return { id (juce::String (product().uri) + kStateKey), id (LV2_ATOM__Chunk),
-             id (juce::String (product().uri) + kEarlierStateKey), id (LV2_ATOM__String) };
+             id (juce::String (product().uri) + kEarlierStateKey), id (LV2_ATOM__String),
+             id (LV2_ATOM__Sequence), id (LV2_ATOM__Object), id (LV2_STATE__StateChanged) };
 }
 
 Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block)
@@ -66,12 +67,21 @@ Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block)
     inputs.assign (ports.inputs.size(), nullptr);
     outputs.assign (ports.outputs.size(), nullptr);
     work.setSize (static_cast<int> (std::max (inputs.size(), outputs.size())), blockSize);
+    processor->addListener (this);
 }
 
 Instance::~Instance()
 {
+    processor->removeListener (this);
     if (active)
         deactivate();
+}
+
+void Instance::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    // Parameters reach the host through their ports; only what else is saved needs telling.
+    if (details.nonParameterStateChanged)
+        stateChanged = true;
 }
 
 void Instance::connect (uint32_t port, void* data)
@@ -85,8 +95,10 @@ void Instance::connect (uint32_t port, void* data)
         latency = static_cast<float*> (data);
     else if (index < ports.firstOutput())
         inputs[static_cast<size_t> (index - ports.firstInput())] = static_cast<const float*> (data);
-    else if (index < ports.count())
+    else if (index < ports.notifyIndex())
         outputs[static_cast<size_t> (index - ports.firstOutput())] = static_cast<float*> (data);
+    else
+        notify = static_cast<LV2_Atom_Sequence*> (data);
 }
 
 void Instance::activate()
@@ -125,6 +137,7 @@ void Instance::applyControls()
 
 void Instance::run (uint32_t samples)
 {
+    writeNotify();
     if (! active)
     {
         silenceOutputs (samples); // a host that runs before activating hears nothing
@@ -157,6 +170,32 @@ void Instance::process (int offset, int samples)
     for (size_t c = 0; c < outputs.size(); ++c)
         if (outputs[c] != nullptr)
             juce::FloatVectorOperations::copy (outputs[c] + offset, work.getReadPointer (static_cast<int> (c)), samples);
+}
+
+void Instance::writeNotify()
+{
+    if (notify == nullptr || urids.sequence == 0)
+        return;
+    // The host sets the size to the room it gave; the port is left empty until the event fits.
+    const uint32_t room = notify->atom.size;
+    struct StateChangedEvent
+    {
+        LV2_Atom_Event event;
+        LV2_Atom_Object_Body object;
+    };
+    notify->atom.type = urids.sequence;
+    notify->atom.size = 0;
+    if (room < sizeof (LV2_Atom_Sequence_Body))
+        return;
+    notify->body = { 0, 0 };
+    notify->atom.size = sizeof (LV2_Atom_Sequence_Body);
+    if (room < sizeof (LV2_Atom_Sequence_Body) + sizeof (StateChangedEvent) || ! stateChanged.exchange (false))
+        return;
+    auto* told = reinterpret_cast<StateChangedEvent*> (notify + 1);
+    told->event.time.frames = 0;
+    told->event.body = { sizeof (LV2_Atom_Object_Body), urids.object };
+    told->object = { 0, urids.stateChanged };
+    notify->atom.size += sizeof (StateChangedEvent);
 }
 
 void Instance::silenceOutputs (uint32_t samples)

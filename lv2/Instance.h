@@ -5,16 +5,18 @@
 #include "Ports.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace lv2
 {
-class Instance
+class Instance : private juce::AudioProcessorListener
 {
 public:
     /** Host blocks are processed in pieces of the block length prepared for, at most kMaxPiece
@@ -24,7 +26,7 @@ public:
 
     /** map may be missing (a host with no features at all): the state is then not offered. */
     Instance (double sampleRate, const LV2_URID_Map* map, int blockSize);
-    ~Instance();
+    ~Instance() override;
 
     void connect (uint32_t port, void* data);
     void activate();
@@ -41,7 +43,10 @@ public:
     static int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
 
 private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
     void applyControls();
+    void writeNotify();
     void silenceOutputs (uint32_t samples);
     void process (int offset, int samples);
 
@@ -55,6 +60,7 @@ private:
     {
         LV2_URID key = 0, chunkType = 0;
         LV2_URID earlierKey = 0, stringType = 0; // how the framework's own LV2 wrapper saved it
+        LV2_URID sequence = 0, object = 0, stateChanged = 0; // the notify port's event
     };
     static StateUrids stateUrids (const LV2_URID_Map* map);
     const StateUrids urids;
@@ -62,6 +68,8 @@ private:
     std::vector<const float*> controls;
     std::vector<float> applied; // the control values last passed to the parameters
     float* latency = nullptr;
+    LV2_Atom_Sequence* notify = nullptr;
+    std::atomic<bool> stateChanged { false }; // set by the window's thread, told on the next run
     std::vector<const float*> inputs;
     std::vector<float*> outputs;
     juce::AudioBuffer<float> work; // inputs copied in, processed in place, copied out

@@ -1,6 +1,7 @@
 #pragma once
 // The LV2 port list of a processor: one control input per parameter (in parameter order), the
-// latency output, then the audio inputs bus by bus and the audio outputs. The wrapper and the
+// latency output, the audio inputs bus by bus, the audio outputs, and last the notify output that
+// tells the host of changes to the saved state outside the parameters. The wrapper and the
 // bundle's description both read it, so the two always agree.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,8 @@ struct Ports
 
     int firstInput() const { return latencyIndex + 1; }
     int firstOutput() const { return firstInput() + static_cast<int> (inputs.size()); }
-    int count() const { return firstOutput() + static_cast<int> (outputs.size()); }
+    int notifyIndex() const { return firstOutput() + static_cast<int> (outputs.size()); }
+    int count() const { return notifyIndex() + 1; }
 };
 /** A parameter's value in the units of its port, and back. */
 float toPlain (const juce::AudioProcessorParameter& parameter, float normalised);

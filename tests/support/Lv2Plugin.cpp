@@ -1,6 +1,7 @@
 #include "Lv2Plugin.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 
 #include <cmath>
 #include <dlfcn.h>
@@ -39,7 +40,7 @@ std::vector<Lv2Port> Lv2Plugin::describe (const char* binary)
     for (const auto& line : lines)
     {
         if (line.trim().startsWith ("a lv2:") && (line.contains ("lv2:InputPort") || line.contains ("lv2:OutputPort")))
-            port = { -1, {}, line.contains ("ControlPort"), line.contains ("InputPort") };
+            port = { -1, {}, line.contains ("ControlPort"), line.contains ("InputPort"), line.contains ("AtomPort") };
         else if (line.contains ("lv2:index"))
             port.index = static_cast<int> (number (line, "lv2:index"));
         else if (line.contains ("lv2:symbol"))
@@ -85,6 +86,8 @@ Lv2Plugin::Lv2Plugin (const char* binary, double rate, int nominalBlock, bool ac
         }
         else if (port.control)
             entry->connect_port (instance, i, &latencyValue);
+        else if (port.atom)
+            entry->connect_port (instance, i, notifyBuffer.data());
         else
             (port.input ? inputPorts : outputPorts).push_back (port.index);
     }
@@ -129,8 +132,17 @@ void Lv2Plugin::run (uint32_t n)
         audio[static_cast<size_t> (index)].assign (n, 0.0f);
         entry->connect_port (instance, static_cast<uint32_t> (index), audio[static_cast<size_t> (index)].data());
     }
+    auto* notify = reinterpret_cast<LV2_Atom_Sequence*> (notifyBuffer.data());
+    notify->atom = { static_cast<uint32_t> (notifyBuffer.size() * sizeof (uint64_t) - sizeof (LV2_Atom)),
+                     features.urid (LV2_ATOM__Chunk) };
     entry->run (instance, n);
     played += n;
+    if (notify->atom.type == features.urid (LV2_ATOM__Sequence))
+        LV2_ATOM_SEQUENCE_FOREACH (notify, event)
+            if (event->body.type == features.urid (LV2_ATOM__Object)
+                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype
+                       == features.urid (LV2_STATE__StateChanged))
+                ++notices;
 }
 
 const LV2_State_Interface& Lv2Plugin::state() const

@@ -35,7 +35,7 @@ struct Lv2Port
 {
     int index = -1;
     std::string symbol;
-    bool control = false, input = false;
+    bool control = false, input = false, atom = false;
     float defaultValue = 0.0f, minimum = 0.0f, maximum = 0.0f;
 };
 
@@ -62,6 +62,8 @@ public:
     float& control (int index) { return values.at (static_cast<size_t> (index)); }
     float& control (const std::string& symbol);
     float latency() const { return latencyValue; }
+    /** How many state:StateChanged events the notify port has carried over all runs so far. */
+    int stateChangedNotices() const { return notices; }
 
     /** Runs n frames: the first two audio inputs carry `signal` (a 0.5 sine unless set), the
         others silence. */
@@ -87,6 +89,8 @@ private:
     std::vector<std::vector<float>> audio;    // per port index: the audio buffers
     std::vector<int> inputPorts, outputPorts; // audio port indexes
     float latencyValue = -1.0f;
+    std::vector<uint64_t> notifyBuffer = std::vector<uint64_t> (32); // 8-byte aligned, as atoms must be
+    int notices = 0;
     long long played = 0;
     bool active = false;
 };
