@@ -1,0 +1,31 @@
+#pragma once
+// A host's own top-level window on the X display, into which a plug-in embeds its window, and
+// the user's hand: pointer, wheel and keys sent through the display's test extension by xdotool.
+
+#include <string>
+
+namespace testsupport
+{
+class X11Parent
+{
+public:
+    X11Parent (int width, int height);
+    ~X11Parent();
+    X11Parent (const X11Parent&) = delete;
+    X11Parent& operator= (const X11Parent&) = delete;
+
+    bool opened() const { return display != nullptr; }
+    unsigned long id() const { return window; }
+
+    /** Runs xdotool with these arguments; false when it fails. */
+    static bool xdotool (const std::string& arguments);
+    /** Clicks (button 1) or turns the wheel (4 up, 5 down) at a point of this window. */
+    bool click (int x, int y, int button = 1) const;
+    /** Types text into whatever holds the keyboard focus, after selecting all there is. */
+    static bool replaceText (const std::string& text);
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+} // namespace testsupport
