@@ -1,7 +1,8 @@
 // The plug-ins' windows opened by plain hosts on a display, and changed the way a user changes
-// them: a sender renamed by typing in its name field, the key delay stepped with the wheel in
-// the compressor's source menu. Neither is a parameter, so the host learns of them only from
-// the plug-in's notice: the LV2 notify port's state:StateChanged, the VST3 setDirty.
+// them: a sender renamed by typing in its name field; in the compressor's source menu, the key
+// delay stepped with the wheel and that sender picked. None is a parameter, so the host learns
+// of them only from the plug-in's notice: the LV2 notify port's state:StateChanged, the VST3
+// setDirty.
 #include "Lv2Window.h"
 #include "Vst3View.h"
 #include "X11Parent.h"
@@ -9,6 +10,8 @@
 #include "keybus/Listing.h"
 #include "ui/SourceMenu.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -35,26 +38,57 @@ bool contains (const std::vector<char>& bytes, const std::string& text)
     return std::search (bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-/** The canvas height of the delay row's middle in the source menu, as it opens now. */
-float delayRowY()
+/** The source menu as it opens now: the live senders it lists, and where its rows are. */
+struct SourceMenuLayout
 {
-    const auto* region = keybus::shared();
-    const int senders = region != nullptr ? static_cast<int> (keybus::listSources (*region, keybus::nowMs()).size()) : 0;
-    const int height = ui::SourceMenu::heightFor (senders, kMenuMaxHeight);
-    const int top = kMenuBottom - height < kMenuTopLimit ? kMenuTopFallback : kMenuBottom - height;
-    const int list = std::min (kMenuRowPitch * std::max (senders, 1), height - kMenuFixedHeight);
-    return static_cast<float> (top + kMenuListTop + list + 4 + 10);
-}
+    std::vector<std::string> senders;
+    int top = 0, listHeight = 0;
 
-/** Opens the source menu and turns the wheel up once over its delay row. */
-void stepKeyDelay (const X11Parent& parent, int windowWidth, const std::function<void()>& settle)
+    SourceMenuLayout()
+    {
+        if (const auto* region = keybus::shared())
+            for (const auto& source : keybus::listSources (*region, keybus::nowMs()))
+                senders.push_back (source.name.c_str());
+        const int count = static_cast<int> (senders.size());
+        const int height = ui::SourceMenu::heightFor (count, kMenuMaxHeight);
+        top = kMenuBottom - height < kMenuTopLimit ? kMenuTopFallback : kMenuBottom - height;
+        listHeight = std::min (kMenuRowPitch * std::max (count, 1), height - kMenuFixedHeight);
+    }
+
+    /** Canvas heights of row middles. */
+    float delayRow() const { return static_cast<float> (top + kMenuListTop + listHeight + 4 + 10); }
+    float senderRow (const std::string& name) const
+    {
+        const auto found = std::find (senders.begin(), senders.end(), name);
+        return found == senders.end() ? -1.0f
+                                      : static_cast<float> (top + kMenuListTop + kMenuRowPitch * (found - senders.begin()) + 10);
+    }
+};
+
+/** The compressor's window at its width, driven by canvas coordinates. */
+struct CompressorWindow
 {
-    const float scale = static_cast<float> (windowWidth) / kCanvasWidth;
-    ASSERT_TRUE (parent.click (juce::roundToInt (kPillX * scale), juce::roundToInt (kPillY * scale)));
-    settle();
-    ASSERT_TRUE (parent.click (juce::roundToInt (kPillX * scale), juce::roundToInt (delayRowY() * scale), 4));
-    settle();
-}
+    const X11Parent& parent;
+    float scale;
+    std::function<void()> settle;
+
+    void click (float x, float y, int button = 1) const
+    {
+        ASSERT_TRUE (parent.click (juce::roundToInt (x * scale), juce::roundToInt (y * scale), button));
+        settle();
+    }
+    /** Opens the source menu, steps the key delay up with the wheel, then picks the sender. */
+    void stepDelayThenPick (const std::string& sender, int& noticesAfterDelay, const std::function<int()>& notices) const
+    {
+        click (kPillX, kPillY);
+        const SourceMenuLayout menu;
+        click (kPillX, menu.delayRow(), 4);
+        noticesAfterDelay = notices();
+        const float row = menu.senderRow (sender);
+        ASSERT_GT (row, 0.0f) << sender << " is not in the source menu";
+        click (kPillX, row);
+    }
+};
 
 void renameSender (const X11Parent& parent, const std::string& name, const std::function<void()>& settle)
 {
@@ -64,16 +98,16 @@ void renameSender (const X11Parent& parent, const std::string& name, const std::
     settle();
 }
 
-/** Runs the window's idle calls and the plug-in's blocks for a while, as a host does. */
-std::function<void()> lv2Settle (testsupport::Lv2Plugin& plugin, testsupport::Lv2Window& window)
+/** Runs a host's cycle for a while: each step (a window's idle call, a plug-in's block) in turn. */
+std::function<void()> settleWith (std::vector<std::function<void()>> steps)
 {
-    return [&plugin, &window]
+    return [steps]
     {
         const auto end = std::chrono::steady_clock::now() + kSettle;
         while (std::chrono::steady_clock::now() < end)
         {
-            window.idle();
-            plugin.run (kBlock);
+            for (const auto& step : steps)
+                step();
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     };
@@ -88,83 +122,83 @@ std::vector<char> lv2State (testsupport::Lv2Plugin& plugin)
         all.insert (all.end(), property.second.bytes.begin(), property.second.bytes.end());
     return all;
 }
+
+/** A plug-in of a VST3 library with the host's component handler, set up as a host runs it. */
+struct Vst3Instance
+{
+    testsupport::Vst3Plugin plugin;
+    testsupport::ComponentHandler host;
+
+    explicit Vst3Instance (const char* binary) : plugin (binary)
+    {
+        if (! plugin.loaded())
+            return;
+        plugin.getController().setComponentHandler (&host);
+        plugin.start (kRate, kBlock);
+    }
+};
 } // namespace
 
-TEST (WindowEditsReachTheHost, Lv2NotifyPortCarriesStateChangedAfterARenameAndAKeyDelayStep)
+TEST (WindowEditsReachTheHost, Lv2NotifyPortCarriesStateChangedAfterARenameAKeyDelayStepAndAKeySource)
 {
     X11Parent parent (1400, 300);
     ASSERT_TRUE (parent.opened());
+    testsupport::Lv2Plugin send (QFSEND_LV2_BINARY, kRate, kBlock);
+    const auto name = uniqueName();
     {
-        testsupport::Lv2Plugin send (QFSEND_LV2_BINARY, kRate, kBlock);
         testsupport::Lv2Window window (QFSEND_LV2_BINARY, send, parent.id());
         ASSERT_TRUE (window.opened());
-        const auto settle = lv2Settle (send, window);
+        const auto settle = settleWith ({ [&] { window.idle(); }, [&] { send.run (kBlock); } });
         settle();
         EXPECT_EQ (send.stateChangedNotices(), 0) << "opening the window changes nothing";
-        const auto name = uniqueName();
         renameSender (parent, name, settle);
         EXPECT_GT (send.stateChangedNotices(), 0);
         EXPECT_TRUE (contains (lv2State (send), name));
     }
-    {
-        testsupport::Lv2Plugin compressor (QF8526_LV2_BINARY, kRate, kBlock);
-        testsupport::Lv2Window window (QF8526_LV2_BINARY, compressor, parent.id());
-        ASSERT_TRUE (window.opened());
-        const auto settle = lv2Settle (compressor, window);
-        settle();
-        EXPECT_EQ (compressor.stateChangedNotices(), 0);
-        const auto before = lv2State (compressor);
-        stepKeyDelay (parent, window.requestedWidth, settle);
-        EXPECT_GT (compressor.stateChangedNotices(), 0);
-        EXPECT_NE (lv2State (compressor), before);
-    }
+    testsupport::Lv2Plugin compressor (QF8526_LV2_BINARY, kRate, kBlock);
+    testsupport::Lv2Window window (QF8526_LV2_BINARY, compressor, parent.id());
+    ASSERT_TRUE (window.opened());
+    const auto settle = settleWith ({ [&] { window.idle(); }, [&] { compressor.run (kBlock); }, [&] { send.run (kBlock); } });
+    settle();
+    EXPECT_EQ (compressor.stateChangedNotices(), 0);
+    int afterDelay = 0;
+    const CompressorWindow panel{ parent, static_cast<float> (window.requestedWidth) / kCanvasWidth, settle };
+    panel.stepDelayThenPick (name, afterDelay, [&] { return compressor.stateChangedNotices(); });
+    EXPECT_GT (afterDelay, 0) << "after the key delay step";
+    EXPECT_GT (compressor.stateChangedNotices(), afterDelay) << "after the key source choice";
+    EXPECT_TRUE (contains (lv2State (compressor), name));
 }
 
-TEST (WindowEditsReachTheHost, Vst3ControllerSetsTheHostDirtyAfterARenameAndAKeyDelayStep)
+TEST (WindowEditsReachTheHost, Vst3ControllerSetsTheHostDirtyAfterARenameAKeyDelayStepAndAKeySource)
 {
     X11Parent parent (1400, 300);
     ASSERT_TRUE (parent.opened());
-    const auto run = [] (testsupport::Vst3Plugin& plugin, testsupport::Vst3View& view)
+    Vst3Instance send (QFSEND_VST3_BINARY);
+    ASSERT_TRUE (send.plugin.loaded());
+    const auto name = uniqueName();
     {
-        return [&plugin, &view]
-        {
-            for (auto waited = std::chrono::milliseconds (0); waited < kSettle; waited += std::chrono::milliseconds (10))
-            {
-                view.pump (std::chrono::milliseconds (10));
-                plugin.process (kBlock);
-            }
-        };
-    };
-    {
-        testsupport::Vst3Plugin send (QFSEND_VST3_BINARY);
-        testsupport::ComponentHandler host;
-        ASSERT_TRUE (send.loaded());
-        send.getController().setComponentHandler (&host);
-        ASSERT_EQ (send.start (kRate, kBlock), Steinberg::kResultOk);
-        testsupport::Vst3View view (send, parent.id());
+        testsupport::Vst3View view (send.plugin, parent.id());
         ASSERT_TRUE (view.opened());
-        const auto settle = run (send, view);
+        const auto settle = settleWith ({ [&] { view.pump (std::chrono::milliseconds (5)); },
+                                          [&] { send.plugin.process (kBlock); } });
         settle();
-        EXPECT_EQ (host.dirtyNotices, 0) << "opening the window changes nothing";
-        const auto name = uniqueName();
+        EXPECT_EQ (send.host.dirtyNotices, 0) << "opening the window changes nothing";
         renameSender (parent, name, settle);
-        EXPECT_GT (host.dirtyNotices, 0);
-        EXPECT_TRUE (contains (send.state(), name));
+        EXPECT_GT (send.host.dirtyNotices, 0);
+        EXPECT_TRUE (contains (send.plugin.state(), name));
     }
-    {
-        testsupport::Vst3Plugin compressor (QF8526_VST3_BINARY);
-        testsupport::ComponentHandler host;
-        ASSERT_TRUE (compressor.loaded());
-        compressor.getController().setComponentHandler (&host);
-        ASSERT_EQ (compressor.start (kRate, kBlock), Steinberg::kResultOk);
-        testsupport::Vst3View view (compressor, parent.id());
-        ASSERT_TRUE (view.opened());
-        const auto settle = run (compressor, view);
-        settle();
-        const int openingNotices = host.dirtyNotices;
-        const auto before = compressor.state();
-        stepKeyDelay (parent, view.width(), settle);
-        EXPECT_GT (host.dirtyNotices, openingNotices);
-        EXPECT_NE (compressor.state(), before);
-    }
+    Vst3Instance compressor (QF8526_VST3_BINARY);
+    ASSERT_TRUE (compressor.plugin.loaded());
+    testsupport::Vst3View view (compressor.plugin, parent.id());
+    ASSERT_TRUE (view.opened());
+    const auto settle = settleWith ({ [&] { view.pump (std::chrono::milliseconds (5)); },
+                                      [&] { compressor.plugin.process (kBlock); }, [&] { send.plugin.process (kBlock); } });
+    settle();
+    const int opening = compressor.host.dirtyNotices;
+    int afterDelay = 0;
+    const CompressorWindow panel{ parent, static_cast<float> (view.width()) / kCanvasWidth, settle };
+    panel.stepDelayThenPick (name, afterDelay, [&] { return compressor.host.dirtyNotices; });
+    EXPECT_GT (afterDelay, opening) << "after the key delay step";
+    EXPECT_GT (compressor.host.dirtyNotices, afterDelay) << "after the key source choice";
+    EXPECT_TRUE (contains (compressor.plugin.state(), name));
 }
