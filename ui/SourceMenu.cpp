@@ -129,10 +129,27 @@ void SourceMenu::pick (const juce::String& name)
 {
     if (onPick)
         onPick (name);
+    dismiss();
+}
+
+void SourceMenu::dismiss()
+{
+    if (! isVisible())
+        return;
     setVisible (false);
     if (onClose)
         onClose();
 }
+
+bool SourceMenu::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+    dismiss();
+    return true;
+}
+
+void SourceMenu::focusLost (FocusChangeType) { dismiss(); }
 
 void SourceMenu::mouseDown (const juce::MouseEvent&)
 {

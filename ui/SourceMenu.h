@@ -1,6 +1,7 @@
 #pragma once
 // The floating panel in which the compressor's key source is picked and the key delay set.
-// It holds only what it shows; the owner fills it and reacts to its three callbacks.
+// It holds only what it shows; the owner fills it and reacts to its three callbacks. Escape, or
+// the keyboard focus going elsewhere (another window), closes it choosing nothing.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,7 @@ struct KeySource
 class SourceMenu : public juce::Component
 {
 public:
-    SourceMenu() = default;
+    SourceMenu() { setWantsKeyboardFocus (true); }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -28,6 +29,11 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusLost (FocusChangeType cause) override;
+
+    /** Hides the menu, choosing nothing, and tells the owner. */
+    void dismiss();
 
     void drawRow (juce::Graphics& g, float y, const juce::String& name, const juce::String& sub, bool selected,
                   int index, float level);

@@ -3,6 +3,9 @@
 #include "Colours.h"
 #include "compressor/processor/Parameters.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -114,11 +117,7 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
 
     panel.addChildComponent (catcher);
     catcher.setBounds (0, 0, kCanvasWidth, kCanvasHeight);
-    catcher.onClick = [this]
-    {
-        menu.setVisible (false);
-        catcher.setVisible (false);
-    };
+    catcher.onClick = [this] { closeSourceMenu(); };
 
     panel.addChildComponent (menu);
     menu.onPick = [this] (const juce::String& name) { pickSource (name); };
@@ -136,13 +135,16 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     keyAttachment = std::make_unique<ButtonAttachment> (processor.getParameterTree(), pid::kKey, keySwitch);
 
     setResizable (false, false);
+    const int minWidth = juce::roundToInt (kCanvasWidth * kMinScale), minHeight = static_cast<int> (kCanvasHeight * kMinScale);
     constrainer.setFixedAspectRatio (static_cast<double> (kCanvasWidth) / kCanvasHeight);
-    constrainer.setSizeLimits (
-        juce::roundToInt (kCanvasWidth * kMinScale), static_cast<int> (kCanvasHeight * kMinScale),
-        juce::roundToInt (kCanvasWidth * kMaxScale), juce::roundToInt (kCanvasHeight * kMaxScale));
-    // The same rules whoever resizes: the corner grip, a host, or the program's window when a
-    // window manager or another program sizes it.
-    setConstrainer (&constrainer);
+    constrainer.setSizeLimits (minWidth, minHeight, juce::roundToInt (kCanvasWidth * kMaxScale),
+                               juce::roundToInt (kCanvasHeight * kMaxScale));
+    // Hosts size plug-in windows to the panel's shape. A window manager gives the program's window
+    // whatever it likes (maximised, tiled): there the panel is fitted into the size it gets.
+    programConstrainer.setSizeLimits (minWidth, minHeight, std::numeric_limits<int>::max() / 2,
+                                      std::numeric_limits<int>::max() / 2);
+    setConstrainer (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone ? &programConstrainer
+                                                                                       : &constrainer);
     corner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*corner);
     const float s0 = juce::jlimit (kMinScale, kMaxScale, processor.getUiScale());
@@ -213,11 +215,23 @@ void QF8526Editor::paint (juce::Graphics& g) { g.fillAll (col::panelBot); }
 
 void QF8526Editor::resized()
 {
-    const float s = static_cast<float> (getWidth()) / kCanvasWidth;
-    panel.setTransform (juce::AffineTransform::scale (s));
+    const float width = static_cast<float> (getWidth()), height = static_cast<float> (getHeight());
+    const float s = juce::jlimit (kMinScale, kMaxScale, std::min (width / kCanvasWidth, height / kCanvasHeight));
+    const auto shown = juce::Rectangle<float> (kCanvasWidth * s, kCanvasHeight * s)
+                           .withPosition (std::max (0.0f, (width - kCanvasWidth * s) / 2.0f),
+                                          std::max (0.0f, (height - kCanvasHeight * s) / 2.0f))
+                           .toNearestInt()
+                           .getIntersection (getLocalBounds());
+    panel.setTransform (juce::AffineTransform::scale (s).translated (static_cast<float> (shown.getX()),
+                                                                      static_cast<float> (shown.getY())));
     processor.setUiScale (s);
     if (corner != nullptr)
-        corner->setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
+        corner->setBounds (shown.getRight() - 16, shown.getBottom() - 16, 16, 16); // the panel's own corner
+}
+
+void QF8526Editor::mouseDown (const juce::MouseEvent&)
+{
+    closeSourceMenu(); // a click beside the panel, where the window is wider or taller than it
 }
 
 void QF8526Editor::Catcher::mouseDown (const juce::MouseEvent&)

@@ -1,6 +1,7 @@
 #pragma once
-// The QF.8526 window: a fixed 1530 x 228 canvas scaled uniformly to the window, every control
-// bound to its parameter, meters refreshed 30 times a second from the processor's atomics.
+// The QF.8526 window: a fixed 1530 x 228 canvas scaled uniformly to the largest size that fits
+// the window (within the zoom limits) and centred in it, every control bound to its parameter,
+// meters refreshed 30 times a second from the processor's atomics.
 
 #include "MeterPanel.h"
 #include "compressor/processor/PluginProcessor.h"
@@ -19,6 +20,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void mouseDown (const juce::MouseEvent& e) override;
 
     /** Recomputes link and mono state and enables channel B's controls to match. */
     void updateLinkState();
@@ -89,7 +91,8 @@ public:
     Catcher catcher;
     LogoLink logo;
     ui::SourceMenu menu;
-    juce::ComponentBoundsConstrainer constrainer;
+    juce::ComponentBoundsConstrainer constrainer;       // the panel's shape: the corner grip and hosts
+    juce::ComponentBoundsConstrainer programConstrainer; // the program's window: any size the panel fits
     std::unique_ptr<juce::ResizableCornerComponent> corner;
 
     bool logoHover = false;
@@ -97,6 +100,7 @@ public:
 private:
     void buildChannel (int index);
     void pickSource (const juce::String& name);
+    void closeSourceMenu();
     bool switchOn (const char* id) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QF8526Editor)

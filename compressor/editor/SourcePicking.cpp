@@ -36,6 +36,14 @@ void QF8526Editor::openSourceMenu()
     const int y = kMenuBottom - height;
     menu.setTopLeftPosition (kMenuCentreX - ui::SourceMenu::kWidth / 2, y < kMenuTopLimit ? kMenuTopFallback : y);
     menu.toFront (false);
+    // With the keyboard focus the menu hears Escape, and it closes when the window loses focus.
+    menu.grabKeyboardFocus();
+}
+
+void QF8526Editor::closeSourceMenu()
+{
+    menu.setVisible (false);
+    catcher.setVisible (false);
 }
 
 void QF8526Editor::pickSource (const juce::String& name)

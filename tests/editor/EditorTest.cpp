@@ -77,6 +77,45 @@ TEST_F (EditorTest, OpensAtTheStoredZoomWithinItsLimits)
     EXPECT_EQ (bounds.getWidth(), 3060);
 }
 
+TEST_F (EditorTest, AnySizeShowsTheWholePanelAsLargeAsFitsCentredWithItsCornerGrip)
+{
+    struct Case
+    {
+        int width, height;
+        float scale;
+        int x, y;
+    };
+    const Case cases[]{
+        { 1920, 1080, 1920.0f / 1530.0f, 0, 397 }, // maximised: the width limits
+        { 1280, 720, 1280.0f / 1530.0f, 0, 265 },
+        { 3000, 300, 300.0f / 228.0f, 493, 0 },    // wide and low: the height limits
+        { 4000, 900, 2.0f, 470, 222 },              // beyond the largest zoom
+        { 600, 100, 0.75f, 0, 0 },                  // below the smallest: cut, from the left ear
+    };
+    open();
+    editor->setVisible (true);
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        const auto t = editor->panel.getTransform();
+        EXPECT_NEAR (t.mat00, c.scale, 1e-4) << c.width << "x" << c.height;
+        EXPECT_NEAR (t.mat11, c.scale, 1e-4);
+        EXPECT_NEAR (t.mat02, c.x, 1.0) << c.width << "x" << c.height;
+        EXPECT_NEAR (t.mat12, c.y, 1.0) << c.width << "x" << c.height;
+        const auto panelCorner = juce::Point<float> (QF8526Editor::kCanvasWidth, QF8526Editor::kCanvasHeight)
+                                     .transformedBy (t)
+                                     .roundToInt();
+        const auto expectedCorner = juce::Point<int> (std::min (panelCorner.x, c.width), std::min (panelCorner.y, c.height));
+        EXPECT_NEAR (editor->corner->getRight(), expectedCorner.x, 1) << "the grip sits at the panel's corner";
+        EXPECT_NEAR (editor->corner->getBottom(), expectedCorner.y, 1);
+    }
+    // Beside the panel, the window's background.
+    editor->setSize (1920, 1080);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (960, 20), col::panelBot);
+    EXPECT_NE (image.getPixelAt (960, 540), col::panelBot);
+}
+
 TEST_F (EditorTest, EveryControlMovesItsParameterFollowsItAndResetsToItsDefault)
 {
     open();
@@ -129,6 +168,22 @@ TEST_F (EditorTest, ContextClickOnTheKeySwitchOpensTheMenuWithoutToggling)
     EXPECT_FALSE (key.getToggleState());
 
     editor->catcher.mouseDown (mouseAt (editor->catcher, { 10, 10 }, kLeft));
+    EXPECT_FALSE (editor->menu.isVisible());
+    EXPECT_FALSE (editor->catcher.isVisible());
+
+    // Escape, and a click beside the panel in a window taller than it, close it too.
+    const auto reopen = [&]
+    {
+        editor->openSourceMenu();
+        ASSERT_TRUE (editor->menu.isVisible());
+    };
+    reopen();
+    EXPECT_TRUE (editor->menu.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor->menu.isVisible());
+    EXPECT_FALSE (editor->catcher.isVisible());
+    editor->setSize (1301, 600);
+    reopen();
+    editor->mouseDown (mouseAt (*editor, { 650, 10 }, kLeft));
     EXPECT_FALSE (editor->menu.isVisible());
     EXPECT_FALSE (editor->catcher.isVisible());
 

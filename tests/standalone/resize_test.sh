@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Sizes the real program's window from outside, as a tiling window manager or xdotool does, and
-# checks that it keeps its size rules (limits, fixed aspect) and draws the whole panel.
+# checks that it keeps its lower size limit and shows the whole panel, fitted and centred, at any
+# size it is given.
 #   resize_test.sh PROGRAM SCREENSHOT-DIR
 set -euo pipefail
 program=$1 shots=$2
 for tool in xvfb-run xdotool xwininfo import convert; do
     command -v $tool >/dev/null || { echo "missing $tool: scripts/setup installs xvfb, xdotool, x11-utils, imagemagick"; exit 1; }
 done
+here=$(dirname "$(realpath "$0")")
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$shots"
 
 HOME=$home xvfb-run -a -s "-screen 0 3200x1200x24" bash -c '
     set -euo pipefail
+    source "$2/panel_fit.sh"
     "$0" >/dev/null 2>&1 &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
@@ -26,23 +29,20 @@ HOME=$home xvfb-run -a -s "-screen 0 3200x1200x24" bash -c '
     sleep 1
     size() { xwininfo -id "$id" | awk "/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w, h}"; }
     read -r w0 h0 < <(size)
-    # The panel opens at the default zoom, 1301 x 194; the rest is the frame and notice of the window.
+    # The panel opens at the default zoom, 1301 x 194; the rest is the frame (a border on each side
+    # and below) and, above, the title bar and notice of the window.
     side=$(( w0 - 1301 )) extra=$(( h0 - 194 ))
     echo "opened at ${w0}x${h0}"
-    for wanted in "600 300" "1900 252" "1303 600" "4000 900"; do
-        xdotool windowsize "$id" $wanted
+    for wanted in "600 300" "1900 252" "1303 600" "3150 900"; do
+        xdotool windowmove "$id" 0 0 windowsize "$id" $wanted
         sleep 1.5
         read -r w h < <(size)
-        pw=$(( w - side )) panel=$(( h - extra ))
-        expected=$(( (pw * 228 + 765) / 1530 ))
-        echo "asked for ${wanted/ /x}: window ${w}x${h}, panel ${pw}x${panel} (fixed aspect: $expected)"
-        [ "$pw" -ge 1148 ] && [ "$pw" -le 3060 ] || { echo "panel width outside 1148..3060"; exit 1; }
-        [ $(( panel - expected )) -le 2 ] && [ $(( expected - panel )) -le 2 ] || { echo "aspect not kept"; exit 1; }
+        echo "asked for ${wanted/ /x}: window ${w}x${h}"
+        [ $(( w - side )) -ge 1148 ] || { echo "the window went below the smallest panel"; exit 1; }
         shot="$1/resized-${wanted/ /x}.png"
         import -window "$id" "$shot"
-        # The panel reaches the right and bottom edges: its right ear is drawn there, not emptiness.
-        edge=$(convert "$shot" -gravity SouthEast -crop 12x12+2+2 +repage -colorspace Gray -format "%[fx:mean]" info:)
-        awk -v e="$edge" "BEGIN { exit !(e > 0.03) }" || { echo "the panel does not reach the corner (mean $edge)"; exit 1; }
+        panel_fits "$shot" $(( side / 2 )) $(( extra - side / 2 )) $(( w - side )) $(( h - extra )) \
+            || { echo "the panel does not fill the window as it should"; exit 1; }
     done
-' "$program" "$shots"
+' "$program" "$shots" "$here"
 echo "outside resizing keeps the size rules; screenshots in $shots"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The real program under a window manager that maximises its windows, as most desktops do on a
+# double-click of the title bar and every tiling one always does, on a full-HD and on a 720p
+# screen: the whole panel shows, as large as fits, centred; nothing is cut at the screen's edges.
+#   maximised_test.sh PROGRAM SCREENSHOT-DIR
+set -euo pipefail
+program=$1 shots=$2
+here=$(dirname "$(realpath "$0")")
+for tool in xvfb-run xwininfo import convert matchbox-window-manager; do
+    command -v $tool >/dev/null || { echo "missing $tool: scripts/setup --test installs it"; exit 1; }
+done
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$shots"
+
+for screen in 1920x1080 1280x720; do
+    HOME=$home xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
+        set -euo pipefail
+        source "$2/panel_fit.sh"
+        matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
+        wm=$!
+        "$0" >/dev/null 2>&1 &
+        pid=$!
+        trap "kill $pid $wm 2>/dev/null || true" EXIT
+        id=""
+        for _ in $(seq 100); do
+            sleep 0.1
+            id=$(xwininfo -root -tree | awk "/\"QF.8526\"/ {print \$1; exit}")
+            [ -n "$id" ] && break
+        done
+        [ -n "$id" ] || { echo "no QF.8526 window appeared"; exit 1; }
+        sleep 2
+        read -r x y w h < <(xwininfo -id "$id" | awk "/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} /Width:/ {w=\$2} /Height:/ {h=\$2} END {print x, y, w, h}")
+        echo "screen $3: window ${w}x${h} at $x,$y"
+        shot="$1/maximised-$3.png"
+        import -window root "$shot"
+        # The window frame the program draws: 4 px at the sides and below; above, the title bar and
+        # the notice, 60 px.
+        panel_fits "$shot" $(( x + 4 )) $(( y + 60 )) $(( w - 8 )) $(( h - 64 )) \
+            || { echo "the panel does not fit the maximised window"; exit 1; }
+    ' "$program" "$shots" "$here" "$screen"
+done
+echo "maximised on both screens, the whole panel shows; screenshots in $shots"

@@ -1,0 +1,18 @@
+# Sourced by the program's window tests: checks in a screenshot that the whole panel shows at its
+# aspect, as large as the area allows within the zoom limits, centred, the rest background.
+#   panel_fits SHOT X Y W H   (the editor's area in the screenshot)
+panel_fits() {
+    local shot=$1 x=$2 y=$3 w=$4 h=$5 found
+    # Trimming what has the window's background colour around the area leaves the panel.
+    found=$(convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -bordercolor '#131416' -border 1 \
+        -fuzz 1% -trim -format "%w %h %X %Y" info:)
+    read -r pw ph px py <<<"$found"
+    px=$(( ${px#+} - 1 )) py=$(( ${py#+} - 1 ))
+    awk -v w="$w" -v h="$h" -v pw="$pw" -v ph="$ph" -v px="$px" -v py="$py" 'BEGIN {
+        s = w / 1530; if (h / 228 < s) s = h / 228; if (s < 0.75) s = 0.75; if (s > 2) s = 2
+        ew = 1530 * s; eh = 228 * s; ex = (w - ew) / 2; ey = (h - eh) / 2; if (ex < 0) ex = 0; if (ey < 0) ey = 0
+        printf "area %dx%d: panel %dx%d at %d,%d (expected %.0fx%.0f at %.0f,%.0f)\n", w, h, pw, ph, px, py, ew, eh, ex, ey
+        d = 3
+        exit !(pw - ew <= d && ew - pw <= d && ph - eh <= d && eh - ph <= d && px - ex <= d && ex - px <= d && py - ey <= d && ey - py <= d)
+    }'
+}
