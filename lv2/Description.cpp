@@ -172,7 +172,7 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
     t << "<" << uri << "#ui>\n    a ui:X11UI ;\n"
       << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
       << "    lv2:optionalFeature ui:resize , ui:idleInterface ;\n"
-      << "    lv2:extensionData ui:idleInterface .\n";
+      << "    lv2:extensionData ui:idleInterface , ui:resize .\n";
     return d;
 }
 } // namespace lv2

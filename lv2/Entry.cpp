@@ -63,7 +63,16 @@ const void* windowExtensionData (const char* uri)
     {
         return guarded (1, [h] { return static_cast<lv2::Window*> (h)->idle(); }); // 1: the window is gone
     } };
-    return uri != nullptr && std::strcmp (uri, LV2_UI__idleInterface) == 0 ? &idle : nullptr;
+    // The host resizing the window: it calls with the window's handle.
+    static const LV2UI_Resize resize{ nullptr, [] (LV2UI_Feature_Handle h, int width, int height)
+    {
+        return guarded (1, [=] { return static_cast<lv2::Window*> (h)->hostResized (width, height); });
+    } };
+    if (uri == nullptr)
+        return nullptr;
+    if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+        return &idle;
+    return std::strcmp (uri, LV2_UI__resize) == 0 ? &resize : nullptr;
 }
 } // namespace
 

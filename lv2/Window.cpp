@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include <algorithm>
+
 namespace lv2
 {
 Window::Window (Instance& plugin, void* parent, LV2UI_Write_Function writeFunction, LV2UI_Controller host,
@@ -39,9 +41,24 @@ int Window::idle()
     return 0;
 }
 
+int Window::hostResized (int width, int height)
+{
+    if (editor == nullptr || width <= 0 || height <= 0)
+        return 1;
+    const auto* rules = editor->getConstrainer();
+    if (rules != nullptr && rules->getMinimumWidth() == rules->getMaximumWidth()
+        && rules->getMinimumHeight() == rules->getMaximumHeight())
+        return 1; // a window of one size
+    // The editor fits its panel into whatever it is given; the host already knows the size.
+    const juce::ScopedValueSetter<bool> fromHost (followingHost, true);
+    setSize (std::min (width, kMaxSide), std::min (height, kMaxSide));
+    editor->setBounds (getLocalBounds());
+    return 0;
+}
+
 void Window::fitToEditor()
 {
-    if (editor == nullptr)
+    if (editor == nullptr || followingHost)
         return;
     setSize (editor->getWidth(), editor->getHeight());
     if (resize != nullptr && resize->ui_resize != nullptr)

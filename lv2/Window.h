@@ -1,6 +1,7 @@
 #pragma once
 // The processor's own editor as an LV2 X11 window, embedded in the host's. Edits made in it
-// reach the host through the control ports.
+// reach the host through the control ports. Its size follows the editor's, and the host's when
+// the host resizes it through the resize interface.
 
 #include "Instance.h"
 
@@ -16,6 +17,11 @@ public:
     ~Window() override;
 
     int idle();
+    /** The host gives the window a new size; 0 when it follows. */
+    int hostResized (int width, int height);
+
+    /** Larger than any screen: a host asking for more gets this much, not a picture of that size. */
+    static constexpr int kMaxSide = 16384;
 
 private:
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
@@ -30,5 +36,6 @@ private:
     const LV2UI_Controller controller;
     const LV2UI_Resize* const resize;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool followingHost = false;
 };
 } // namespace lv2

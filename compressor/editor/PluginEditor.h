@@ -101,6 +101,7 @@ private:
     void buildChannel (int index);
     void pickSource (const juce::String& name);
     void closeSourceMenu();
+
     bool switchOn (const char* id) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QF8526Editor)

@@ -36,7 +36,7 @@ void QF8526Editor::openSourceMenu()
     const int y = kMenuBottom - height;
     menu.setTopLeftPosition (kMenuCentreX - ui::SourceMenu::kWidth / 2, y < kMenuTopLimit ? kMenuTopFallback : y);
     menu.toFront (false);
-    // With the keyboard focus the menu hears Escape, and it closes when the window loses focus.
+    // With the keyboard focus the menu hears Escape, and it closes when the focus goes elsewhere.
     menu.grabKeyboardFocus();
 }
 

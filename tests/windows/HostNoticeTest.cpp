@@ -5,6 +5,7 @@
 // setDirty.
 #include "Lv2Window.h"
 #include "Vst3View.h"
+#include "WindowDriving.h"
 #include "X11Parent.h"
 
 #include "keybus/Listing.h"
@@ -16,18 +17,15 @@
 #include <thread>
 #include <unistd.h>
 
-using testsupport::X11Parent;
+using namespace testsupport;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr auto kSettle = std::chrono::milliseconds (400);
+constexpr double kRate = kWindowTestRate;
+constexpr int kBlock = kWindowTestBlock;
 
-// Where the windows' controls are, in their own coordinates (the compressor's scaled from its
-// 1530-wide canvas).
+// Where the windows' controls are, in their own coordinates (the compressor's canvas scaled).
 constexpr int kNameFieldX = 220, kNameFieldY = 54;
-constexpr float kCanvasWidth = 1530.0f, kPillX = 840.0f, kPillY = 180.0f;
 constexpr int kMenuBottom = 200, kMenuTopLimit = 7, kMenuTopFallback = 6, kMenuMaxHeight = 228 - 12;
 constexpr int kMenuListTop = 52, kMenuRowPitch = 22, kMenuFixedHeight = 122;
 
@@ -96,21 +94,6 @@ void renameSender (const X11Parent& parent, const std::string& name, const std::
     settle();
     ASSERT_TRUE (X11Parent::replaceText (name));
     settle();
-}
-
-/** Runs a host's cycle for a while: each step (a window's idle call, a plug-in's block) in turn. */
-std::function<void()> settleWith (std::vector<std::function<void()>> steps)
-{
-    return [steps]
-    {
-        const auto end = std::chrono::steady_clock::now() + kSettle;
-        while (std::chrono::steady_clock::now() < end)
-        {
-            for (const auto& step : steps)
-                step();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    };
 }
 
 std::vector<char> lv2State (testsupport::Lv2Plugin& plugin)

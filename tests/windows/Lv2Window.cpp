@@ -19,16 +19,23 @@ Lv2Window::Lv2Window (const char* binary, Lv2Plugin& plugin, unsigned long paren
     const LV2_Feature instanceFeature{ LV2_INSTANCE_ACCESS_URI, plugin.handle() };
     const LV2_Feature resizeFeature{ LV2_UI__resize, &resize };
     const LV2_Feature* features[]{ &parentFeature, &instanceFeature, &resizeFeature, nullptr };
-    LV2UI_Widget widget = nullptr;
+    LV2UI_Widget made = nullptr;
     const auto ignoreWrites = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
-    handle = descriptor->instantiate (descriptor, plugin.descriptor().URI, "", ignoreWrites, nullptr, &widget, features);
+    handle = descriptor->instantiate (descriptor, plugin.descriptor().URI, "", ignoreWrites, nullptr, &made, features);
+    widget = reinterpret_cast<unsigned long> (made);
     idleInterface = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+    resizeInterface = static_cast<const LV2UI_Resize*> (descriptor->extension_data (LV2_UI__resize));
 }
 
 Lv2Window::~Lv2Window()
 {
     if (handle != nullptr)
         descriptor->cleanup (handle);
+}
+
+bool Lv2Window::resizeTo (int width, int height)
+{
+    return handle != nullptr && resizeInterface != nullptr && resizeInterface->ui_resize (handle, width, height) == 0;
 }
 
 void Lv2Window::idle()

@@ -19,6 +19,10 @@ public:
     bool opened() const { return handle != nullptr; }
     /** The host's idle call: the window handles what happened since the last one. */
     void idle();
+    /** The host resizing the window through its resize interface; false when it does not follow. */
+    bool resizeTo (int width, int height);
+    /** The window's own X window. */
+    unsigned long widgetId() const { return widget; }
 
     int requestedWidth = 0, requestedHeight = 0; // the last size the window asked for
 
@@ -26,6 +30,8 @@ private:
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
+    const LV2UI_Resize* resizeInterface = nullptr;
+    unsigned long widget = 0;
     LV2UI_Resize resize{ this, [] (LV2UI_Feature_Handle h, int width, int height)
     {
         auto* self = static_cast<Lv2Window*> (h);

@@ -2,6 +2,7 @@
 // A host's own top-level window on the X display, into which a plug-in embeds its window, and
 // the user's hand: pointer, wheel and keys sent through the display's test extension by xdotool.
 
+#include <array>
 #include <string>
 
 namespace testsupport
@@ -23,6 +24,11 @@ public:
     bool click (int x, int y, int button = 1) const;
     /** Types text into whatever holds the keyboard focus, after selecting all there is. */
     static bool replaceText (const std::string& text);
+
+    /** The mean red, green and blue (0..255) of an area of this window as it shows now. */
+    std::array<double, 3> meanColour (int x, int y, int width, int height) const;
+    /** The size of any X window, as the X server has it. */
+    std::array<int, 2> sizeOf (unsigned long window) const;
 
 private:
     void* display = nullptr;

@@ -1,0 +1,93 @@
+// QF.8526's LV2 window in a plain host on a display: resized by the host through the window's
+// resize interface, the panel follows at its aspect and the rest is background; the source menu
+// closes on Escape.
+#include "Lv2Window.h"
+#include "WindowDriving.h"
+#include "X11Parent.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace
+{
+constexpr double kBackground[]{ 0x13, 0x14, 0x16 }; // the window's background beside the panel
+
+double distance (const std::array<double, 3>& a, const double (&b)[3])
+{
+    return std::abs (a[0] - b[0]) + std::abs (a[1] - b[1]) + std::abs (a[2] - b[2]);
+}
+
+double distance (const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return std::abs (a[0] - b[0]) + std::abs (a[1] - b[1]) + std::abs (a[2] - b[2]);
+}
+
+struct CompressorInHost : ::testing::Test
+{
+    X11Parent parent{ 1700, 500 };
+    Lv2Plugin plugin{ QF8526_LV2_BINARY, kWindowTestRate, kWindowTestBlock };
+    Lv2Window window{ QF8526_LV2_BINARY, plugin, parent.id() };
+    std::function<void()> settle = settleWith ({ [this] { window.idle(); }, [this] { plugin.run (kWindowTestBlock); } });
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (parent.opened());
+        ASSERT_TRUE (window.opened());
+        settle();
+    }
+};
+} // namespace
+
+TEST_F (CompressorInHost, TheHostResizesTheWindowAndThePanelFollowsAtItsAspect)
+{
+    struct Case
+    {
+        int width, height;
+    };
+    for (const Case c : { Case{ 1600, 400 }, Case{ 1200, 300 }, Case{ 1700, 200 } })
+    {
+        ASSERT_TRUE (window.resizeTo (c.width, c.height));
+        settle();
+        const auto size = parent.sizeOf (window.widgetId());
+        EXPECT_EQ (size[0], c.width);
+        EXPECT_EQ (size[1], c.height);
+        const float s = std::max (0.75f, std::min (static_cast<float> (c.width) / kCanvasWidth, static_cast<float> (c.height) / kCanvasHeight));
+        const int panelWidth = static_cast<int> (kCanvasWidth * s), panelHeight = static_cast<int> (kCanvasHeight * s);
+        const int x = std::max (0, (c.width - panelWidth) / 2), y = std::max (0, (c.height - panelHeight) / 2);
+        // The panel's middle is panel; where the window is wider or taller, its edges are background.
+        EXPECT_GT (distance (parent.meanColour (x + panelWidth / 2 - 20, y + panelHeight / 2 - 5, 40, 10), kBackground), 6.0)
+            << c.width << "x" << c.height;
+        if (y > 4)
+        {
+            EXPECT_LT (distance (parent.meanColour (c.width / 2 - 20, 1, 40, y - 2), kBackground), 3.0)
+                << c.width << "x" << c.height << ": above the panel";
+        }
+        if (x > 4)
+        {
+            EXPECT_LT (distance (parent.meanColour (1, c.height / 2 - 5, x - 2, 10), kBackground), 3.0)
+                << c.width << "x" << c.height << ": left of the panel";
+        }
+    }
+}
+
+TEST_F (CompressorInHost, TheSourceMenuClosesOnEscape)
+{
+    ASSERT_TRUE (window.resizeTo (1530, 228)); // one to one with the canvas
+    settle();
+    // Left of the pill, where the open menu covers the panel.
+    const auto underMenu = [this] { return parent.meanColour (745, 150, 40, 20); };
+    const auto closed = underMenu();
+    const auto open = [&]
+    {
+        ASSERT_TRUE (parent.click (static_cast<int> (kPillX), static_cast<int> (kPillY)));
+        settle();
+        ASSERT_GT (distance (underMenu(), closed), 6.0) << "the menu did not open";
+    };
+
+    open();
+    ASSERT_TRUE (X11Parent::xdotool ("key Escape"));
+    settle();
+    EXPECT_LT (distance (underMenu(), closed), 2.0) << "Escape";
+}
