@@ -1,6 +1,6 @@
 // QF.8526's LV2 window in a plain host on a display: resized by the host through the window's
 // resize interface, the panel follows at its aspect and the rest is background; the source menu
-// closes on Escape.
+// closes on Escape and when another of the host's windows takes the keyboard focus.
 #include "Lv2Window.h"
 #include "WindowDriving.h"
 #include "X11Parent.h"
@@ -72,7 +72,7 @@ TEST_F (CompressorInHost, TheHostResizesTheWindowAndThePanelFollowsAtItsAspect)
     }
 }
 
-TEST_F (CompressorInHost, TheSourceMenuClosesOnEscape)
+TEST_F (CompressorInHost, TheSourceMenuClosesOnEscapeAndWhenAnotherWindowTakesTheFocus)
 {
     ASSERT_TRUE (window.resizeTo (1530, 228)); // one to one with the canvas
     settle();
@@ -90,4 +90,12 @@ TEST_F (CompressorInHost, TheSourceMenuClosesOnEscape)
     ASSERT_TRUE (X11Parent::xdotool ("key Escape"));
     settle();
     EXPECT_LT (distance (underMenu(), closed), 2.0) << "Escape";
+
+    open();
+    // Another of the host's windows, kept from the test's window manager, which would give the
+    // focus back to the window it shows.
+    const X11Parent elsewhere (200, 100, true);
+    ASSERT_TRUE (elsewhere.takeFocus());
+    settle();
+    EXPECT_LT (distance (underMenu(), closed), 2.0) << "the focus went to another window";
 }

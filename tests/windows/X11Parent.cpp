@@ -8,7 +8,7 @@
 
 namespace testsupport
 {
-X11Parent::X11Parent (int width, int height)
+X11Parent::X11Parent (int width, int height, bool unmanaged)
 {
     auto* x = XOpenDisplay (nullptr);
     if (x == nullptr)
@@ -17,6 +17,12 @@ X11Parent::X11Parent (int width, int height)
     window = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, static_cast<unsigned> (width),
                                   static_cast<unsigned> (height), 0, 0, 0);
     XStoreName (x, window, "plain host");
+    if (unmanaged)
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes (x, window, CWOverrideRedirect, &attributes);
+    }
     XSelectInput (x, window, StructureNotifyMask);
     XMapRaised (x, window);
     // Shown once the server (and a window manager, if any) has mapped it: only then can it be
@@ -42,8 +48,19 @@ bool X11Parent::xdotool (const std::string& arguments)
 
 bool X11Parent::click (int x, int y, int button) const
 {
-    return xdotool ("mousemove --sync --window " + std::to_string (window) + " " + std::to_string (x) + " "
+    return xdotool ("mousemove --window " + std::to_string (window) + " " + std::to_string (x) + " "
                     + std::to_string (y) + " click " + std::to_string (button));
+}
+
+bool X11Parent::takeFocus() const
+{
+    auto* x = static_cast<Display*> (display);
+    XSetInputFocus (x, window, RevertToParent, CurrentTime);
+    XSync (x, False);
+    ::Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (x, &focus, &revertTo);
+    return focus == window;
 }
 
 std::array<double, 3> X11Parent::meanColour (int x, int y, int width, int height) const

@@ -10,7 +10,9 @@ namespace testsupport
 class X11Parent
 {
 public:
-    X11Parent (int width, int height);
+    /** unmanaged: a window the window manager leaves alone (it neither places it nor moves the
+        focus back from it), as a pop-up is. */
+    X11Parent (int width, int height, bool unmanaged = false);
     ~X11Parent();
     X11Parent (const X11Parent&) = delete;
     X11Parent& operator= (const X11Parent&) = delete;
@@ -24,6 +26,10 @@ public:
     bool click (int x, int y, int button = 1) const;
     /** Types text into whatever holds the keyboard focus, after selecting all there is. */
     static bool replaceText (const std::string& text);
+
+    /** Takes the keyboard focus, as a host's window does when the user clicks into it; false
+        when the display kept it elsewhere. */
+    bool takeFocus() const;
 
     /** The mean red, green and blue (0..255) of an area of this window as it shows now. */
     std::array<double, 3> meanColour (int x, int y, int width, int height) const;
