@@ -1,5 +1,6 @@
 // The plug-ins' windows opened by plain hosts on a display, and changed the way a user changes
-// them: a sender renamed by typing in its name field; in the compressor's source menu, the key
+// them: a sender renamed by typing in its name field (closed and opened again, the window shows
+// the name); in the compressor's source menu, the key
 // delay stepped with the wheel and that sender picked. None is a parameter, so the host learns
 // of them only from the plug-in's notice: the LV2 notify port's state:StateChanged, the VST3
 // setDirty.
@@ -88,13 +89,18 @@ struct CompressorWindow
     }
 };
 
+/** Types a name into QF.SEND's name field and presses Return, which leaves the field. */
 void renameSender (const X11Parent& parent, const std::string& name, const std::function<void()>& settle)
 {
     ASSERT_TRUE (parent.click (kNameFieldX, kNameFieldY));
     settle();
     ASSERT_TRUE (X11Parent::replaceText (name));
+    ASSERT_TRUE (X11Parent::xdotool ("key Return"));
     settle();
 }
+
+/** What QF.SEND's name field shows, as a mean colour. */
+std::array<double, 3> nameFieldLooks (const X11Parent& parent) { return parent.meanColour (150, 40, 140, 28); }
 
 std::vector<char> lv2State (testsupport::Lv2Plugin& plugin)
 {
@@ -128,15 +134,24 @@ TEST (WindowEditsReachTheHost, Lv2NotifyPortCarriesStateChangedAfterARenameAKeyD
     ASSERT_TRUE (parent.opened());
     testsupport::Lv2Plugin send (QFSEND_LV2_BINARY, kRate, kBlock);
     const auto name = uniqueName();
+    std::array<double, 3> unnamed{}, named{};
     {
         testsupport::Lv2Window window (QFSEND_LV2_BINARY, send, parent.id());
         ASSERT_TRUE (window.opened());
         const auto settle = settleWith ({ [&] { window.idle(); }, [&] { send.run (kBlock); } });
         settle();
+        unnamed = nameFieldLooks (parent);
         EXPECT_EQ (send.stateChangedNotices(), 0) << "opening the window changes nothing";
         renameSender (parent, name, settle);
+        named = nameFieldLooks (parent);
         EXPECT_GT (send.stateChangedNotices(), 0);
         EXPECT_TRUE (contains (lv2State (send), name));
+    }
+    {
+        testsupport::Lv2Window window (QFSEND_LV2_BINARY, send, parent.id());
+        settleWith ({ [&] { window.idle(); }, [&] { send.run (kBlock); } })();
+        EXPECT_LT (colourDistance (nameFieldLooks (parent), named), 1.0) << "the window reopens with the name";
+        EXPECT_GT (colourDistance (named, unnamed), 1.0);
     }
     testsupport::Lv2Plugin compressor (QF8526_LV2_BINARY, kRate, kBlock);
     testsupport::Lv2Window window (QF8526_LV2_BINARY, compressor, parent.id());
@@ -159,16 +174,25 @@ TEST (WindowEditsReachTheHost, Vst3ControllerSetsTheHostDirtyAfterARenameAKeyDel
     Vst3Instance send (QFSEND_VST3_BINARY);
     ASSERT_TRUE (send.plugin.loaded());
     const auto name = uniqueName();
+    std::array<double, 3> unnamed{}, named{};
     {
         testsupport::Vst3View view (send.plugin, parent.id());
         ASSERT_TRUE (view.opened());
         const auto settle = settleWith ({ [&] { view.pump (std::chrono::milliseconds (5)); },
                                           [&] { send.plugin.process (kBlock); } });
         settle();
+        unnamed = nameFieldLooks (parent);
         EXPECT_EQ (send.host.dirtyNotices, 0) << "opening the window changes nothing";
         renameSender (parent, name, settle);
+        named = nameFieldLooks (parent);
         EXPECT_GT (send.host.dirtyNotices, 0);
         EXPECT_TRUE (contains (send.plugin.state(), name));
+    }
+    {
+        testsupport::Vst3View view (send.plugin, parent.id());
+        settleWith ({ [&] { view.pump (std::chrono::milliseconds (5)); }, [&] { send.plugin.process (kBlock); } })();
+        EXPECT_LT (colourDistance (nameFieldLooks (parent), named), 1.0) << "the window reopens with the name";
+        EXPECT_GT (colourDistance (named, unnamed), 1.0);
     }
     Vst3Instance compressor (QF8526_VST3_BINARY);
     ASSERT_TRUE (compressor.plugin.loaded());

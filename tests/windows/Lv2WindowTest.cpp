@@ -12,17 +12,8 @@ using namespace testsupport;
 
 namespace
 {
-constexpr double kBackground[]{ 0x13, 0x14, 0x16 }; // the window's background beside the panel
-
-double distance (const std::array<double, 3>& a, const double (&b)[3])
-{
-    return std::abs (a[0] - b[0]) + std::abs (a[1] - b[1]) + std::abs (a[2] - b[2]);
-}
-
-double distance (const std::array<double, 3>& a, const std::array<double, 3>& b)
-{
-    return std::abs (a[0] - b[0]) + std::abs (a[1] - b[1]) + std::abs (a[2] - b[2]);
-}
+constexpr std::array<double, 3> kBackground{ 0x13, 0x14, 0x16 }; // the window's background beside the panel
+constexpr auto distance = colourDistance;
 
 struct CompressorInHost : ::testing::Test
 {
