@@ -16,19 +16,13 @@ mkdir -p "$shots"
 for screen in 1920x1080 1280x720; do
     HOME=$home xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
         set -euo pipefail
-        source "$2/panel_fit.sh"
+        source "$2/program_window.sh"
         matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
         wm=$!
         "$0" >/dev/null 2>&1 &
         pid=$!
         trap "kill $pid $wm 2>/dev/null || true" EXIT
-        id=""
-        for _ in $(seq 100); do
-            sleep 0.1
-            id=$(xwininfo -root -tree | awk "/\"QF.8526\"/ {print \$1; exit}")
-            [ -n "$id" ] && break
-        done
-        [ -n "$id" ] || { echo "no QF.8526 window appeared"; exit 1; }
+        id=$(program_window $pid)
         sleep 2
         read -r x y w h < <(xwininfo -id "$id" | awk "/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} /Width:/ {w=\$2} /Height:/ {h=\$2} END {print x, y, w, h}")
         echo "screen $3: window ${w}x${h} at $x,$y"

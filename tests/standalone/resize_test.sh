@@ -15,17 +15,11 @@ mkdir -p "$shots"
 
 HOME=$home xvfb-run -a -s "-screen 0 3200x1200x24" bash -c '
     set -euo pipefail
-    source "$2/panel_fit.sh"
+    source "$2/program_window.sh"
     "$0" >/dev/null 2>&1 &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    id=""
-    for _ in $(seq 100); do
-        sleep 0.1
-        id=$(xwininfo -root -tree | awk "/\"QF.8526\"/ {print \$1; exit}")
-        [ -n "$id" ] && break
-    done
-    [ -n "$id" ] || { echo "no QF.8526 window appeared"; exit 1; }
+    id=$(program_window $pid)
     sleep 1
     size() { xwininfo -id "$id" | awk "/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w, h}"; }
     read -r w0 h0 < <(size)

@@ -5,7 +5,7 @@
 #include "WindowDriving.h"
 #include "X11Parent.h"
 
-#include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -13,7 +13,6 @@ using namespace testsupport;
 namespace
 {
 constexpr std::array<double, 3> kBackground{ 0x13, 0x14, 0x16 }; // the window's background beside the panel
-constexpr auto distance = colourDistance;
 
 struct CompressorInHost : ::testing::Test
 {
@@ -48,16 +47,16 @@ TEST_F (CompressorInHost, TheHostResizesTheWindowAndThePanelFollowsAtItsAspect)
         const int panelWidth = static_cast<int> (kCanvasWidth * s), panelHeight = static_cast<int> (kCanvasHeight * s);
         const int x = std::max (0, (c.width - panelWidth) / 2), y = std::max (0, (c.height - panelHeight) / 2);
         // The panel's middle is panel; where the window is wider or taller, its edges are background.
-        EXPECT_GT (distance (parent.meanColour (x + panelWidth / 2 - 20, y + panelHeight / 2 - 5, 40, 10), kBackground), 6.0)
+        EXPECT_GT (colourDistance (parent.meanColour (x + panelWidth / 2 - 20, y + panelHeight / 2 - 5, 40, 10), kBackground), 6.0)
             << c.width << "x" << c.height;
         if (y > 4)
         {
-            EXPECT_LT (distance (parent.meanColour (c.width / 2 - 20, 1, 40, y - 2), kBackground), 3.0)
+            EXPECT_LT (colourDistance (parent.meanColour (c.width / 2 - 20, 1, 40, y - 2), kBackground), 3.0)
                 << c.width << "x" << c.height << ": above the panel";
         }
         if (x > 4)
         {
-            EXPECT_LT (distance (parent.meanColour (1, c.height / 2 - 5, x - 2, 10), kBackground), 3.0)
+            EXPECT_LT (colourDistance (parent.meanColour (1, c.height / 2 - 5, x - 2, 10), kBackground), 3.0)
                 << c.width << "x" << c.height << ": left of the panel";
         }
     }
@@ -74,13 +73,13 @@ TEST_F (CompressorInHost, TheSourceMenuClosesOnEscapeAndWhenAnotherWindowTakesTh
     {
         ASSERT_TRUE (parent.click (static_cast<int> (kPillX), static_cast<int> (kPillY)));
         settle();
-        ASSERT_GT (distance (underMenu(), closed), 6.0) << "the menu did not open";
+        ASSERT_GT (colourDistance (underMenu(), closed), 6.0) << "the menu did not open";
     };
 
     open();
     ASSERT_TRUE (X11Parent::xdotool ("key Escape"));
     settle();
-    EXPECT_LT (distance (underMenu(), closed), 2.0) << "Escape";
+    EXPECT_LT (colourDistance (underMenu(), closed), 2.0) << "Escape";
 
     open();
     // Another of the host's windows, kept from the test's window manager, which would give the
@@ -88,5 +87,5 @@ TEST_F (CompressorInHost, TheSourceMenuClosesOnEscapeAndWhenAnotherWindowTakesTh
     const X11Parent elsewhere (200, 100, true);
     ASSERT_TRUE (elsewhere.takeFocus());
     settle();
-    EXPECT_LT (distance (underMenu(), closed), 2.0) << "the focus went to another window";
+    EXPECT_LT (colourDistance (underMenu(), closed), 2.0) << "the focus went to another window";
 }

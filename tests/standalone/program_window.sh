@@ -1,5 +1,23 @@
-# Sourced by the program's window tests: checks in a screenshot that the whole panel shows at its
-# aspect, as large as the area allows within the zoom limits, centred, the rest background.
+# Sourced by the program's window tests: finding the program's window, and checking in a
+# screenshot that the whole panel shows in it.
+
+# Prints the id of the program's window once it shows (within 10 s), while the program with this
+# process id runs; fails, saying why, otherwise.
+#   program_window PID
+program_window() {
+    local id
+    for _ in $(seq 100); do
+        sleep 0.1
+        kill -0 "$1" 2>/dev/null || { echo "the program exited early" >&2; return 1; }
+        id=$(xwininfo -root -tree | awk '/"QF.8526"/ {print $1; exit}')
+        [ -n "$id" ] && { echo "$id"; return 0; }
+    done
+    echo "no QF.8526 window appeared" >&2
+    return 1
+}
+
+# Checks that the whole panel shows at its aspect, as large as the area allows within the zoom
+# limits, centred, the rest background.
 #   panel_fits SHOT X Y W H   (the editor's area in the screenshot)
 panel_fits() {
     local shot=$1 x=$2 y=$3 w=$4 h=$5 found
