@@ -1,5 +1,8 @@
-// QF.8526 as LV2 hosts see it beyond its processor: URI, units and the named scale points.
+// QF.8526 as LV2 hosts see it beyond its processor: URI, units, the named scale points and the
+// factory presets.
 #include "lv2/Product.h"
+
+#include "compressor/presets/FactoryPresets.h"
 
 namespace
 {
@@ -26,10 +29,19 @@ lv2::PortHints hintsFor (const juce::String& id)
         return { nullptr, { 0.0f } }; // "OFF"
     return {};
 }
+
+std::vector<lv2::Preset> factoryPresets()
+{
+    std::vector<lv2::Preset> all;
+    for (const auto& preset : presets::factory())
+        all.push_back ({ preset.name, preset.description, presets::stateOf (preset) });
+    return all;
+}
 } // namespace
 
 const lv2::Product& lv2::product()
 {
-    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor };
+    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor,
+                                  factoryPresets };
     return qf8526;
 }

@@ -20,7 +20,8 @@ int main (int argc, char** argv)
     const bool written = bundle.createDirectory()
                       && bundle.getChildFile ("manifest.ttl").replaceWithText (d.manifest)
                       && bundle.getChildFile (binary.upToLastOccurrenceOf (".", false, false) + ".ttl")
-                             .replaceWithText (d.plugin);
+                             .replaceWithText (d.plugin)
+                      && (d.presets.isEmpty() || bundle.getChildFile (lv2::kPresetFile).replaceWithText (d.presets));
     if (! written)
         std::cerr << "cannot write the description into " << bundle.getFullPathName() << "\n";
     return written ? 0 : 1;

@@ -15,12 +15,14 @@ constexpr const char* kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom
                                   "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
                                   "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
                                   "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                                  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                                   "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                                   "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                                   "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                                   "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-                                  "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+                                  "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+                                  "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
 // Units of our own, for what LV2 has none of; any other name is one of LV2's units.
 struct OwnUnit
@@ -124,6 +126,47 @@ juce::String notifyPort (int index)
            "        lv2:index " + juce::String (index) + " ;\n        lv2:symbol \"notify\" ;\n"
            "        lv2:name \"Notify\" ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]";
 }
+
+/** A preset's URI: the plug-in's, with the label in lower case and dashes for anything else. */
+juce::String presetUri (const juce::String& pluginUri, const juce::String& label)
+{
+    juce::String slug;
+    for (const auto c : label.toLowerCase())
+        slug << (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128 ? juce::String::charToString (c) : "-");
+    return pluginUri + "#preset-" + slug;
+}
+
+/** Each preset with every control port's value, read from the processor after restoring it. */
+juce::String describePresets (juce::AudioProcessor& processor, const Product& product, const Ports& ports,
+                              juce::String& manifest)
+{
+    const juce::String uri = product.uri;
+    juce::String ttl = kPrefixes;
+    for (const auto& preset : product.presets())
+    {
+        const auto presetId = presetUri (uri, preset.label);
+        manifest << "\n<" << presetId << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << uri << "> ;\n"
+                 << "    rdfs:seeAlso <" << kPresetFile << "> .\n";
+        processor.setStateInformation (preset.state.getData(), static_cast<int> (preset.state.getSize()));
+        juce::StringArray values;
+        const auto& parameters = processor.getParameters();
+        for (int i = 0; i < ports.numControls; ++i)
+        {
+            auto& p = *parameters.getUnchecked (i);
+            const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&p);
+            const juce::String id = withId != nullptr ? withId->paramID : "param" + juce::String (i);
+            values.add ("        [ lv2:symbol " + quoted (id) + " ; pset:value " + number (toPlain (p, p.getValue()))
+                        + " ]");
+        }
+        ttl << "<" << presetId << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << uri << "> ;\n"
+            << "    rdfs:label " << quoted (preset.label) << " ;\n    rdfs:comment " << quoted (preset.comment) << " ;\n"
+            << "    lv2:port\n" << values.joinIntoString (" ,\n") << " ;\n"
+            << "    state:state [\n        <" << uri << kStateKey << "> \""
+            << juce::Base64::toBase64 (preset.state.getData(), preset.state.getSize()) << "\"^^xsd:base64Binary\n"
+            << "    ] .\n\n";
+    }
+    return ttl;
+}
 } // namespace
 
 Description describe (juce::AudioProcessor& processor, const Product& product, const juce::String& version)
@@ -169,10 +212,15 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
     portTexts.add (notifyPort (ports.notifyIndex()));
     t << portTexts.joinIntoString (" ,\n") << " .\n\n";
 
+    // The property the saved state is stored under, declared so that presets can name it.
+    t << "<" << uri << kStateKey << ">\n    a rdf:Property ;\n    rdfs:label \"Saved settings\" ;\n"
+      << "    rdfs:range atom:Chunk .\n\n";
     t << "<" << uri << "#ui>\n    a ui:X11UI ;\n"
       << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
       << "    lv2:optionalFeature ui:resize , ui:idleInterface ;\n"
       << "    lv2:extensionData ui:idleInterface , ui:resize .\n";
+    if (product.presets != nullptr)
+        d.presets = describePresets (processor, product, ports, d.manifest);
     return d;
 }
 } // namespace lv2

@@ -17,9 +17,7 @@ namespace lv2
 {
 namespace
 {
-constexpr const char* kStateKey = "#state";             // appended to the plug-in's URI
 constexpr const char* kEarlierStateKey = ":StateString"; // sessions saved by earlier versions
-
 } // namespace
 
 int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* urids)

@@ -14,6 +14,16 @@ struct PortHints
     std::vector<float> scalePoints;   // normalised positions named by the parameter's own text
 };
 
+/** A factory preset: its label, a line on what it is for, and the processor's saved state. */
+struct Preset
+{
+    juce::String label, comment;
+    juce::MemoryBlock state;
+};
+
+/** The saved state's property is the plug-in's URI with this appended. */
+inline constexpr const char* kStateKey = "#state";
+
 struct Product
 {
     const char* uri;                  // the plug-in's URI; its window is uri + "#ui"
@@ -21,6 +31,7 @@ struct Product
     const char* pluginClass;          // an lv2: class ("CompressorPlugin", "UtilityPlugin")
     const char* stateRoot;            // the root element of the processor's saved state
     PortHints (*hints) (const juce::String& parameterId);
+    std::vector<Preset> (*presets)() = nullptr; // written into the bundle's description
 };
 
 /** Defined once by each plug-in. */

@@ -15,4 +15,10 @@ inline float gateThresholdDbu (float position) noexcept
     const float t = std::clamp ((position - kGateOffPosition) / 0.96f, 0.0f, 1.0f);
     return t * 60.0f - 70.0f;
 }
+
+/** Knob position for a threshold in dBu, the inverse of gateThresholdDbu. */
+inline float gatePosition (float thresholdDbu) noexcept
+{
+    return kGateOffPosition + std::clamp ((thresholdDbu + 70.0f) / 60.0f, 0.0f, 1.0f) * 0.96f;
+}
 } // namespace pid

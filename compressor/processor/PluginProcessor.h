@@ -37,6 +37,9 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& dest) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** The saved state without the window's zoom: what a preset holds, so that loading one keeps
+        the window's size. */
+    void getPresetState (juce::MemoryBlock& dest);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
@@ -100,6 +103,7 @@ private:
     bool chooseKeySource (const juce::String& name);
     void handleAsyncUpdate() override;
     juce::ValueTree knownParameters (const juce::XmlElement& xml) const;
+    void writeState (juce::MemoryBlock& dest, bool withZoom);
 
     juce::AudioProcessorValueTreeState apvts;
     Snapshot snapshot;

@@ -12,10 +12,15 @@ const juce::Identifier kParamId{ "id" };
 const juce::Identifier kParamValue{ "value" };
 } // namespace
 
-void QF8526Processor::getStateInformation (juce::MemoryBlock& dest)
+void QF8526Processor::getStateInformation (juce::MemoryBlock& dest) { writeState (dest, true); }
+
+void QF8526Processor::getPresetState (juce::MemoryBlock& dest) { writeState (dest, false); }
+
+void QF8526Processor::writeState (juce::MemoryBlock& dest, bool withZoom)
 {
     auto state = apvts.copyState();
-    state.setProperty (kUiScale, static_cast<double> (uiScale.load()), nullptr);
+    if (withZoom)
+        state.setProperty (kUiScale, static_cast<double> (uiScale.load()), nullptr);
     state.setProperty (kKeySource, keySource, nullptr);
     state.setProperty (kKeyDelayMs, static_cast<double> (keyDelayMs.load()), nullptr);
     if (const auto xml = state.createXml())
