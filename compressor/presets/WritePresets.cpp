@@ -24,6 +24,11 @@ int main (int argc, char** argv)
         std::cerr << "cannot create the preset folders\n";
         return 1;
     }
+    // Presets renamed or dropped from the table leave no file behind.
+    for (const auto& [folder, suffix] : { std::pair (vst3Folder, presets::kVst3Suffix),
+                                          std::pair (programFolder, presets::kProgramSuffix) })
+        for (const auto& stale : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + suffix))
+            stale.deleteFile();
     const auto classId = vst3::componentClassId (QF_MANUFACTURER_CODE, QF_PLUGIN_CODE);
     for (const auto& preset : presets::factory())
     {

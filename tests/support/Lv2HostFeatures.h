@@ -30,6 +30,9 @@ public:
 
     LV2_URID urid (const char* uri) { return ids.emplace (uri, static_cast<LV2_URID> (ids.size() + 1)).first->second; }
 
+    /** The map the plug-in was given, for a host library that must map URIs as the host does. */
+    LV2_URID_Map& uridMap() { return map; }
+
     /** The null-terminated feature list for instantiate. */
     const LV2_Feature* const* features() const { return list; }
 

@@ -118,6 +118,7 @@ public:
 
     bool loaded() const { return component != nullptr && controller != nullptr && processor != nullptr; }
 
+    Steinberg::IPluginFactory& getFactory() { return *factory; }
     Steinberg::Vst::IComponent& getComponent() { return *component; }
     Steinberg::Vst::IEditController& getController() { return *controller; }
     Steinberg::Vst::IAudioProcessor& getProcessor() { return *processor; }
