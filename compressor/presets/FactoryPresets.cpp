@@ -12,11 +12,12 @@ namespace
 using a8526::kLimiting;
 
 // Levels: full scale is +18 dBu, so a track peaking at −6 dBFS reaches +12 dBu and a vocal
-// sitting at −18 dBFS RMS is at 0 dBu. In RMS mode the detector's timing follows the programme
-// and the attack and release knobs rest.
+// sitting at −18 dBFS RMS is at 0 dBu; the RMS detector reads a tone 3 dB above its RMS, at its
+// peak's level. In RMS mode the detector's timing follows the programme and the attack and
+// release knobs rest.
 const std::vector<Preset> kFactory{
-    { "Vocal Leveller", "Evens out a vocal line: RMS detection, soft knee, 3:1 from 6 dB under the vocal's average.",
-      { .thresholdDbu = -6.0f, .ratio = 3.0, .attackMs = 30.0f, .releaseMs = 800.0f, .outputDb = 3.0f, .rms = true } },
+    { "Vocal Leveller", "Evens out a vocal line: RMS detection, soft knee, 3:1, about 4 dB off a vocal at its average.",
+      { .thresholdDbu = -3.0f, .ratio = 3.0, .attackMs = 30.0f, .releaseMs = 800.0f, .outputDb = 3.0f, .rms = true } },
     { "Vocal Peak Catcher", "Catches the syllables a leveller lets through: peak detection, 1 ms attack, 6:1, hard knee.",
       { .thresholdDbu = 8.0f, .ratio = 6.0, .attackMs = 1.0f, .releaseMs = 80.0f, .outputDb = 1.0f, .softKnee = false } },
     { "Drum Bus Glue", "Holds a drum bus together: linked, 3 ms attack, 4:1, a release that breathes with the groove.",
@@ -36,8 +37,8 @@ const std::vector<Preset> kFactory{
       false },
     { "Bass Ducked by Kick", "Makes room for the kick: keyed from the QF.SEND named KICK, 4:1, 1 ms attack, 120 ms release.",
       { .thresholdDbu = 4.0f, .ratio = 4.0, .attackMs = 1.0f, .releaseMs = 120.0f, .softKnee = false }, true, "KICK" },
-    { "Dialogue Ducking", "Lowers music under a voice: keyed from the QF.SEND named VOICE, RMS, 10:1, soft knee.",
-      { .thresholdDbu = -12.0f, .ratio = 10.0, .attackMs = 20.0f, .releaseMs = 800.0f, .rms = true }, true, "VOICE" },
+    { "Dialogue Ducking", "Lowers music about 10 dB under a voice: keyed from the QF.SEND named VOICE, RMS, 10:1, soft knee.",
+      { .thresholdDbu = -9.0f, .ratio = 10.0, .attackMs = 20.0f, .releaseMs = 800.0f, .rms = true }, true, "VOICE" },
     { "Line Level -10 dBV", "For consumer-level gear: both channels at the -10 dBV operating level, 3:1, soft knee.",
       { .thresholdDbu = 2.0f, .ratio = 3.0, .minus10 = true } },
 };
