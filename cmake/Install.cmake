@@ -1,22 +1,27 @@
 # What `cmake --install build` puts where: a user install under ~/.local by default (plug-ins in
 # ~/.vst3 and ~/.lv2, where hosts look for a user's plug-ins), or a system install with
-# `--prefix /usr` (plug-ins in /usr/lib/vst3 and /usr/lib/lv2). `cpack -G DEB` packages the
-# system install.
+# `--prefix /usr` (plug-ins in /usr/lib/vst3 and /usr/lib/lv2), each with the factory presets.
+# `cpack -G DEB` packages the system install.
 include(GNUInstallDirs)
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
     set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
 endif()
 
-# The plug-in folder is chosen when installing, from the prefix the install runs with.
-function(qf_install_bundle bundle kind)
+# Some folders are chosen when installing, from the prefix the install runs with: user_dest for
+# the default user install, the folder under the prefix otherwise.
+function(qf_install_chosen source user_dest system_dest)
     install(CODE "
         if(CMAKE_INSTALL_PREFIX STREQUAL \"\$ENV{HOME}/.local\")
-            set(qf_dest \"\$ENV{HOME}/.${kind}\")
+            set(qf_dest \"${user_dest}\")
         else()
-            set(qf_dest \"\${CMAKE_INSTALL_PREFIX}/lib/${kind}\")
+            set(qf_dest \"\${CMAKE_INSTALL_PREFIX}/${system_dest}\")
         endif()
-        file(INSTALL \"${bundle}\" DESTINATION \"\${qf_dest}\" USE_SOURCE_PERMISSIONS)
+        file(INSTALL \"${source}\" DESTINATION \"\${qf_dest}\" USE_SOURCE_PERMISSIONS)
     ")
+endfunction()
+
+function(qf_install_bundle bundle kind)
+    qf_install_chosen("${bundle}" "\$ENV{HOME}/.${kind}" "lib/${kind}")
 endfunction()
 
 set(qf_artefacts_8526 "${CMAKE_BINARY_DIR}/compressor/QF8526_artefacts/$<CONFIG>")
@@ -25,6 +30,12 @@ qf_install_bundle("${qf_artefacts_8526}/VST3/QF.8526.vst3" vst3)
 qf_install_bundle("${qf_artefacts_8526}/LV2/QF.8526.lv2" lv2)
 qf_install_bundle("${qf_artefacts_send}/VST3/QF.SEND.vst3" vst3)
 qf_install_bundle("${qf_artefacts_send}/LV2/QF.SEND.lv2" lv2)
+
+# The factory presets: VST3 hosts look under <maker>/<plug-in> in ~/.vst3/presets or the
+# system's share/vst3/presets; the program's "Load a saved state..." opens its own folder.
+set(qf_vst3_presets "vst3/presets/${QF_COMPANY_NAME}/QF.8526")
+qf_install_chosen("${QF8526_PRESET_DIR}/vst3/" "\$ENV{HOME}/.${qf_vst3_presets}" "share/${qf_vst3_presets}")
+install(DIRECTORY "${QF8526_PRESET_DIR}/program/" DESTINATION ${CMAKE_INSTALL_DATADIR}/qf8526/presets)
 
 install(PROGRAMS "$<TARGET_FILE:QF8526_Standalone>" DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME qf8526)
 install(TARGETS qf-keybus RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

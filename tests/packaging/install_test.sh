@@ -19,7 +19,9 @@ expect "$HOME/.vst3/QF.8526.vst3/Contents/x86_64-linux/QF.8526.so" \
        "$HOME/.local/bin/qf8526" "$HOME/.local/bin/qf-keybus" \
        "$HOME/.local/share/applications/qf8526.desktop" \
        "$HOME/.local/share/icons/hicolor/256x256/apps/qf8526.png" \
-       "$HOME/.local/share/man/man1/qf-keybus.1"
+       "$HOME/.local/share/man/man1/qf-keybus.1" \
+       "$HOME/.vst3/presets/Quarterfold Audio/QF.8526/Drum Bus Glue.vstpreset" \
+       "$HOME/.local/share/qf8526/presets/Drum Bus Glue.qf8526" "$HOME/.lv2/QF.8526.lv2/presets.ttl"
 "$HOME/.local/bin/qf-keybus" --version | grep -q "1.4.1"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$HOME/.local/share/applications/qf8526.desktop"; fi
 
@@ -35,5 +37,7 @@ while IFS= read -r f; do [ ! -e "$f" ] || { echo "left after uninstall: $f"; exi
 DESTDIR=$work/root cmake --install "$build" --prefix /usr >/dev/null
 expect "$work/root/usr/lib/vst3/QF.8526.vst3/Contents/x86_64-linux/QF.8526.so" \
        "$work/root/usr/lib/lv2/QF.SEND.lv2/manifest.ttl" "$work/root/usr/bin/qf8526" \
-       "$work/root/usr/share/applications/qf8526.desktop"
+       "$work/root/usr/share/applications/qf8526.desktop" \
+       "$work/root/usr/share/vst3/presets/Quarterfold Audio/QF.8526/Drum Bus Glue.vstpreset" \
+       "$work/root/usr/share/qf8526/presets/Drum Bus Glue.qf8526"
 echo "user and system installs in place; uninstall removed every file"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cpack makes a Debian package with the bundles where hosts look, the program, qf-keybus, the
-# desktop entry, icon, manual page and copyright, and dependencies found by dpkg-shlibdeps.
+# desktop entry, icon, manual page, copyright and factory presets, and dependencies found by
+# dpkg-shlibdeps.
 #   package_test.sh BUILD-DIR
 set -euo pipefail
 build=$1
@@ -23,7 +24,9 @@ for path in ./usr/lib/vst3/QF.8526.vst3/Contents/x86_64-linux/QF.8526.so \
             ./usr/lib/lv2/QF.8526.lv2/manifest.ttl ./usr/lib/lv2/QF.SEND.lv2/manifest.ttl \
             ./usr/bin/qf8526 ./usr/bin/qf-keybus ./usr/share/applications/qf8526.desktop \
             ./usr/share/icons/hicolor/256x256/apps/qf8526.png ./usr/share/man/man1/qf-keybus.1 \
-            ./usr/share/doc/qf8526/copyright; do
+            ./usr/share/doc/qf8526/copyright ./usr/lib/lv2/QF.8526.lv2/presets.ttl \
+            "./usr/share/vst3/presets/Quarterfold Audio/QF.8526/Tom Gate.vstpreset" \
+            "./usr/share/qf8526/presets/Tom Gate.qf8526"; do
     grep -q " $path\$" "$work/contents" || { echo "not in the package: $path"; exit 1; }
 done
 
