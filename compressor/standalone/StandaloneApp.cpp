@@ -1,10 +1,11 @@
 // The QF.8526 program: the framework's standalone window around the processor. It differs from
-// the framework's own application in two things. On the very first start, when the audio input
+// the framework's own application in three things. On the very first start, when the audio input
 // and output are different devices (no loop from the output back into the input is possible
 // through one device), the input starts live instead of muted; later starts keep whatever the
 // user chose under Settings. And the window always fits the editor: when a window manager or
 // another program sizes it beyond what the editor's size rules allow, it returns to the size
-// around the editor instead of showing an empty band.
+// around the editor instead of showing an empty band. And until the user has loaded or saved a
+// state, "Load a saved state..." opens in the installed factory presets' folder.
 // The framework's standalone window needs these first, in this order.
 // clang-format off
 #include <juce_core/system/juce_TargetPlatform.h>
@@ -17,7 +18,16 @@
 
 namespace
 {
-constexpr const char* kMuteInputKey = "shouldMuteInput"; // the framework's own settings key
+constexpr const char* kMuteInputKey = "shouldMuteInput"; // the framework's own settings keys
+constexpr const char* kLastStateKey = "lastStateFile";
+
+/** Where an install puts the factory presets, beside the program's bin folder. */
+juce::File installedPresets()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getSiblingFile ("share/qf8526/presets");
+}
 
 const juce::Component* findEditor (const juce::Component& content)
 {
@@ -71,6 +81,8 @@ public:
     {
         auto* settings = appProperties.getUserSettings();
         const bool firstStart = ! settings->containsKey (kMuteInputKey);
+        if (! settings->containsKey (kLastStateKey) && installedPresets().isDirectory())
+            settings->setValue (kLastStateKey, installedPresets().getFullPathName());
         window = std::make_unique<QF8526Window> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,

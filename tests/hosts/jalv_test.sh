@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The LV2 plug-ins in jalv on a private JACK server: parameters set by symbol from the command
-# line and the console reach QF.8526 (a loud tone comes back limited), QF.SEND passes audio, and
-# a QF.8526 in another jalv, its key source restored from a saved state, is keyed by that QF.SEND.
+# line and the console reach QF.8526 (a loud tone comes back limited), a factory preset loaded
+# from the console sets its ports and its sound, QF.SEND passes audio, and a QF.8526 in another
+# jalv, its key source restored from a saved state, is keyed by that QF.SEND.
 #   jalv_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
 set -euo pipefail
 command -v jalv >/dev/null || { echo "missing jalv: scripts/setup installs it"; exit 1; }
@@ -34,6 +35,18 @@ echo "threshold +20 dBu: $open dB; threshold -40 dBu at ∞:1: $limited dB"
 grep -q "thrA = -40" "$work/comp.log" || { cat "$work/comp.log"; echo "the console did not set thrA"; exit 1; }
 awk -v o="$open" -v l="$limited" 'BEGIN { exit !(o > -1.5 && l < o - 10) }' \
     || { echo "the parameters did not reach the compressor"; exit 1; }
+
+# The bundle's factory presets, listed and loaded from jalv's console: "Room Mic Crush" takes the
+# tone (+17 dBu) 33 dB over its threshold at 20:1 and gives 10 dB back, about 21 dB down in all.
+echo "presets" >&"$comp_console"
+echo "preset $compressor#preset-room-mic-crush" >&"$comp_console"
+echo "controls" >&"$comp_console"
+sleep 0.5
+crushed=$(record_tone comp:in_l comp:out_l "$work/crushed.wav")
+echo "through the factory preset Room Mic Crush: $crushed dB"
+grep -q "#preset-room-mic-crush (Room Mic Crush)" "$work/comp.log" || { cat "$work/comp.log"; echo "jalv does not list the presets"; exit 1; }
+grep -q "thrA = -16" "$work/comp.log" || { cat "$work/comp.log"; echo "the preset did not set thrA"; exit 1; }
+awk -v c="$crushed" 'BEGIN { exit !(c < -15 && c > -27) }' || { echo "the preset did not reach the compressor"; exit 1; }
 
 run_jalv send "$sender"
 passed=$(record_tone send:in_l send:out_l "$work/send.wav")
