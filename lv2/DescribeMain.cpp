@@ -17,11 +17,12 @@ int main (int argc, char** argv)
     const auto d = lv2::describe (*processor, product, argv[2]);
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const juce::String binary (product.binary);
-    const bool written = bundle.createDirectory()
-                      && bundle.getChildFile ("manifest.ttl").replaceWithText (d.manifest)
-                      && bundle.getChildFile (binary.upToLastOccurrenceOf (".", false, false) + ".ttl")
-                             .replaceWithText (d.plugin)
-                      && (d.presets.isEmpty() || bundle.getChildFile (lv2::kPresetFile).replaceWithText (d.presets));
+    // Unix line endings: the framework's default would be a Windows file's.
+    const auto write = [&] (const juce::String& name, const juce::String& text)
+    { return bundle.getChildFile (name).replaceWithText (text, false, false, "\n"); };
+    const bool written = bundle.createDirectory() && write ("manifest.ttl", d.manifest)
+                      && write (binary.upToLastOccurrenceOf (".", false, false) + ".ttl", d.plugin)
+                      && (d.presets.isEmpty() || write (lv2::kPresetFile, d.presets));
     if (! written)
         std::cerr << "cannot write the description into " << bundle.getFullPathName() << "\n";
     return written ? 0 : 1;

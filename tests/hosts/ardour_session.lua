@@ -1,7 +1,8 @@
 -- Run by ardour_test.sh in Ardour's headless Lua session tool. "build" makes a session with
 -- QF.SEND and QF.8526 (VST3) on two tracks and QF.8526 (LV2) on a third, all playing the dummy
--- back end's sine; it measures the compressor on its own and keyed by QF.SEND, saves and recalls
--- a VST3 preset and saves the session; "check" opens it again and prints what it finds.
+-- back end's sine; it measures the compressor on its own and keyed by QF.SEND through a factory
+-- preset, saves and recalls a VST3 preset and saves the session; "check" opens it again, prints
+-- what it finds, and loads every factory preset in both formats.
 local dir, phase = os.getenv("QF_SESSION_DIR"), os.getenv("QF_PHASE")
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Sine Wave") -- -18 dBFS peak, 0 dBu, on every input
@@ -36,6 +37,8 @@ if phase == "build" then
     for i = 0, 1 do track:input():audio(i):connect("system:capture_" .. (i + 1)) end
     track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
   end
+  -- The kick at +12 dBu, as a kick drum sits, 8 dB over the ducking preset's threshold.
+  s:route_by_name("Kick"):trim_control():set_value(4, PBD.GroupControlDisposition.NoGroup)
 
   -- QF.8526 as LV2: its ports in plain units; strip B follows strip A while linked.
   local lv2route, lv2 = compressor(s, "Lv2Bus")
@@ -45,9 +48,9 @@ if phase == "build" then
   print("level at -40 dBu", level(lv2route))
   ARDOUR.LuaAPI.set_processor_param(lv2, 0, 20)
   print("level at +20 dBu", level(lv2route))
-  -- A preset that chooses the Kick track's QF.SEND as the key ("KICK", from the track's name).
+  -- The factory preset keyed from the QF.SEND named KICK: the Kick track's, named after it.
   local lv2plug = lv2:to_insert():plugin(0)
-  print("keyed preset recalled", lv2plug:load_preset(lv2plug:preset_by_label("qf-keyed")))
+  print("keyed preset recalled", lv2plug:load_preset(lv2plug:preset_by_label("Bass Ducked by Kick")))
   print("level keyed", level(lv2route))
   print("keyed lv2 latency", lv2route:signal_latency(), "block", s:get_block_size())
   local kick = s:route_by_name("Kick")
@@ -80,11 +83,25 @@ else
   print("latency", route:signal_latency())
   -- Recalling a VST3 preset that chooses a key source returns, then the key's latency arrives.
   local plug = proc:to_insert():plugin(0)
-  print("vst3 keyed preset recalled", plug:load_preset(plug:preset_by_label("qf-keyed-vst3")))
+  print("vst3 keyed preset recalled", plug:load_preset(plug:preset_by_label("Bass Ducked by Kick")))
   ARDOUR.LuaAPI.usleep(500000)
   print("keyed vst3 latency", route:signal_latency())
   local _, lv2 = compressor(s, "Lv2Bus")
   print("lv2 threshold after reload", ARDOUR.LuaAPI.get_processor_param(lv2, 0, ok))
+  -- Every factory preset by its label (QF_PRESETS, separated by ";"): threshold, ratio, link, key.
+  for label in string.gmatch(os.getenv("QF_PRESETS"), "[^;]+") do
+    for _, f in ipairs({ { "vst3", proc }, { "lv2", lv2 } }) do
+      local p = f[2]:to_insert():plugin(0)
+      local record = p:preset_by_label(label)
+      local loaded = record ~= nil and p:load_preset(record)
+      ARDOUR.LuaAPI.usleep(200000)
+      local values = {}
+      for _, i in ipairs({ 0, 1, 24, 25 }) do
+        values[#values + 1] = string.format("%.6f", ARDOUR.LuaAPI.get_processor_param(f[2], i, ok))
+      end
+      print(string.format("factory\t%s\t%s\t%s\t%s", f[1], label, tostring(loaded), table.concat(values, "\t")))
+    end
+  end
   close_session()
 end
 print("done")

@@ -1,35 +1,19 @@
 #!/usr/bin/env bash
 # The plug-ins in Ardour, headless: both VST3 plug-ins and QF.8526's LV2 load, a VST3 preset recall
-# returns, and a saved session opens again with its settings.
-#   ardour_test.sh QF.8526.vst3-library QF.SEND.vst3-library QF.8526.lv2-library
+# returns, a saved session opens again with its settings, and every factory preset is in Ardour's
+# preset lists of both formats and loads with its values.
+#   ardour_test.sh QF.8526.vst3-library QF.SEND.vst3-library QF.8526.lv2-library VST3-PRESET-FOLDER
 set -euo pipefail
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua missing: install Debian's ardour package (scripts/setup)"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/.vst3" "$home/.lv2/qf-keyed.lv2"
+mkdir -p "$home/.vst3" "$home/.lv2"
 cp -r "$(dirname "$3")" "$home/.lv2/"
-# An LV2 preset of QF.8526 that keys it from the Kick track's QF.SEND, hard.
-readonly compressor=https://quarterfold.example/plugins/qf8526
-cat >"$home/.lv2/qf-keyed.lv2/manifest.ttl" <<TTL
-@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
-@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
-@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
-<keyed.ttl> a pset:Preset ; lv2:appliesTo <$compressor> ; rdfs:seeAlso <keyed.ttl> .
-TTL
-cat >"$home/.lv2/qf-keyed.lv2/keyed.ttl" <<TTL
-@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
-@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
-@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
-@prefix state: <http://lv2plug.in/ns/ext/state#> .
-@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
-<> a pset:Preset ;
-    lv2:appliesTo <$compressor> ;
-    rdfs:label "qf-keyed" ;
-    lv2:port [ lv2:symbol "thrA" ; pset:value -40.0 ] , [ lv2:symbol "ratioA" ; pset:value 1.0 ] ,
-        [ lv2:symbol "key" ; pset:value 1.0 ] ;
-    state:state [ <$compressor#state> "$(/usr/bin/python3 "$here/../support/keyed_state_blob.py" KICK)"^^xsd:base64Binary ] .
-TTL
+# The factory presets where a user install puts them: the LV2 ones came with the bundle.
+presets="$home/.vst3/presets/Quarterfold Audio/QF.8526"
+mkdir -p "$presets"
+cp "$4"/*.vstpreset "$presets/"
 for library in "$1" "$2"; do
     cp -r "$(dirname "$(dirname "$(dirname "$library")")")" "$home/.vst3/"
 done
@@ -40,9 +24,10 @@ for bundle in "$home"/.vst3/*.vst3; do
     HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$bundle"
 done
 
+labels=$(sed -n 's/^    rdfs:label "\(.*\)" ;$/\1/p' "$(dirname "$3")/presets.ttl" | paste -sd ';')
 run() { # phase; a hang (the old preset freeze) ends the test instead of CI
     local out=$home/$1.txt
-    HOME=$home QF_SESSION_DIR=$home/session QF_PHASE=$1 timeout 60 ardour7-lua "$here/ardour_session.lua" >"$out" 2>&1 \
+    HOME=$home QF_SESSION_DIR=$home/session QF_PHASE=$1 QF_PRESETS=$labels timeout 90 ardour7-lua "$here/ardour_session.lua" >"$out" 2>&1 \
         || { cat "$out"; echo "ardour7-lua failed or hung in phase $1"; exit 1; }
     grep -v "MIDI buffer\|Reasonable Synth\|Butler" "$out"
     grep -q "^done" "$out" || { echo "phase $1 did not finish"; exit 1; }
@@ -52,25 +37,26 @@ expect() { # file, pattern, what went wrong
 }
 run build
 expect build "^preset recalled\s*true" "the preset did not load"
-expect build "^keyed preset recalled\s*true" "the keyed LV2 preset did not load"
+expect build "^keyed preset recalled\s*true" "the keyed LV2 factory preset did not load"
 # level NAME: the level the build phase printed for that moment.
 level() { awk -v name="level $1" 'index($0, name) == 1 { print $NF }' "$home/build.txt"; }
 awk -v open="$(level untouched)" -v squeezed="$(level "at -40 dBu")" 'BEGIN { exit !(squeezed < open - 20) }' \
     || { echo "the threshold port did not compress the sine"; exit 1; }
-awk -v keyed="$(level keyed)" -v silent="$(level "key silent")" 'BEGIN { exit !(keyed < silent - 20) }' \
+awk -v keyed="$(level keyed)" -v silent="$(level "key silent")" 'BEGIN { exit !(keyed < silent - 4) }' \
     || { echo "QF.SEND on the Kick track did not key QF.8526"; exit 1; }
 expect build "^threshold after recall\s*0.25" "the preset did not restore the setting"
 # Keyed, the LV2 plug-in is late by one nominal block of the host's, not its longest.
 read -r lv2_latency block < <(awk '/^keyed lv2 latency/ { print $4, $6 }' "$home/build.txt")
 [ "$lv2_latency" = $((49 + block)) ] || { echo "keyed LV2 latency $lv2_latency with $block-sample blocks"; exit 1; }
 
-# A VST3 preset that chooses the Kick track's sender, made from the one the build phase saved.
-presets="$home/.vst3/presets/Quarterfold Audio/QF.8526"
-/usr/bin/python3 "$here/keyed_vst3_preset.py" "$presets/qf-host-test.vstpreset" "$presets/qf-keyed-vst3.vstpreset" KICK
 run check
 expect check "^threshold after reload\s*0.25" "the session did not restore the setting"
 expect check "^plug-ins\s*QF.8526\s*QF.SEND" "the session lost a plug-in"
-expect check "^vst3 keyed preset recalled\s*true" "the VST3 preset that chooses a key source did not load"
+expect check "^vst3 keyed preset recalled\s*true" "the keyed VST3 factory preset did not load"
 awk -v l="$(awk '/^keyed vst3 latency/ { print $NF }' "$home/check.txt")" 'BEGIN { exit !(l > 49) }' \
     || { echo "choosing a key source from a VST3 preset did not report the key's latency"; exit 1; }
 expect check "^lv2 threshold after reload\s*-30" "the session did not restore the LV2 plug-in's setting"
+
+# Every factory preset, in both formats, listed by Ardour and loaded with its values: threshold,
+# ratio, link and key as the bundle's preset file gives them (VST3 shows them normalised).
+/usr/bin/python3 "$here/ardour_presets_check.py" "$(dirname "$3")/presets.ttl" "$home/check.txt"
