@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The installed program finds the factory presets: its first "Load a saved state..." opens in the
+# installed presets folder, and the preset chosen there is what the program saves on closing (in
+# ~/.config/QF.settings: the framework makes the settings file's name from "QF.8526" + ".settings").
+#   presets_test.sh BUILD-DIR
+set -euo pipefail
+build=$1
+here=$(dirname "$(realpath "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/usr" >/dev/null
+mkdir -p "$work/home"
+
+HOME=$work/home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
+    set -euo pipefail
+    source "$1/program_window.sh"
+    "$2/usr/bin/qf8526" >/dev/null 2>&1 &
+    pid=$!
+    id=$(program_window $pid)
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    # Options, then its "Load a saved state..." (places in the window the framework draws).
+    xdotool mousemove $((X + 38)) $((Y + 14)) click 1
+    sleep 0.5
+    xdotool mousemove $((X + 129)) $((Y + 77)) click 1
+    for _ in $(seq 50); do
+        dialog=$(xdotool search --name "Load a saved state" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || { echo "no load dialog"; kill $pid; exit 1; }
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$dialog" | sed "s/^/D/")"
+    # The file name box, typed into: a name from the folder the dialog opened in.
+    xdotool mousemove $((DX + 310)) $((DY + 436)) click 1
+    xdotool type --delay 20 "Room Mic Crush.qf8526"
+    xdotool key Return
+    sleep 1
+    # The close button at the window'"'"'s top right: the program saves its state as it closes.
+    xdotool mousemove $((X + WIDTH - 21)) $((Y + 16)) click 1
+    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    kill $pid 2>/dev/null && { echo "the program did not close"; exit 1; }
+    true
+' _ "$here" "$work"
+/usr/bin/python3 "$here/saved_program_state.py" "$work/home/.config/QF.settings" >"$work/state.xml"
+grep -q 'id="thrA" value="-16' "$work/state.xml" && grep -q 'id="ratioA" value="0.875"' "$work/state.xml" \
+    || { cat "$work/state.xml"; echo "the program did not load the preset"; exit 1; }
+echo "the load dialog opened in the installed presets; Room Mic Crush loaded and saved"
