@@ -41,7 +41,6 @@ std::vector<lv2::Preset> factoryPresets()
 
 const lv2::Product& lv2::product()
 {
-    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor,
-                                  factoryPresets };
+    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor, factoryPresets };
     return qf8526;
 }

@@ -103,6 +103,9 @@ Region* shared() noexcept;
 /** How writers and readers find their region: shared() in the products, a test region in tests. */
 using RegionFn = Region* (*)() noexcept;
 
+/** No region: for a processor that must never reach the key bus (the build's preset writer). */
+inline Region* none() noexcept { return nullptr; }
+
 /** Copies the slot's name into dst (24 bytes); empty when no consistent copy could be taken. */
 void readName (const Slot& slot, char* dst) noexcept;
 

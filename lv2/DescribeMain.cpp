@@ -21,8 +21,8 @@ int main (int argc, char** argv)
     const auto write = [&] (const juce::String& name, const juce::String& text)
     { return bundle.getChildFile (name).replaceWithText (text, false, false, "\n"); };
     const bool written = bundle.createDirectory() && write ("manifest.ttl", d.manifest)
-                      && write (binary.upToLastOccurrenceOf (".", false, false) + ".ttl", d.plugin)
-                      && (d.presets.isEmpty() || write (lv2::kPresetFile, d.presets));
+        && write (binary.upToLastOccurrenceOf (".", false, false) + ".ttl", d.plugin)
+        && (d.presets.isEmpty() || write (lv2::kPresetFile, d.presets));
     if (! written)
         std::cerr << "cannot write the description into " << bundle.getFullPathName() << "\n";
     return written ? 0 : 1;

@@ -31,8 +31,9 @@ struct OwnUnit
     const char* description;
 };
 const OwnUnit kOwnUnits[]{
-    { "dbu", "[ a units:Unit ; rdfs:label \"decibels relative to 0.775 V\" ; units:symbol \"dBu\" ; "
-             "units:render \"%.1f dBu\" ]" },
+    { "dbu",
+      "[ a units:Unit ; rdfs:label \"decibels relative to 0.775 V\" ; units:symbol \"dBu\" ; "
+      "units:render \"%.1f dBu\" ]" },
 };
 
 juce::String unitOf (const char* name)
@@ -123,8 +124,10 @@ juce::String audioPort (const AudioPort& port, int index, bool input)
 juce::String notifyPort (int index)
 {
     return "    [\n        a lv2:OutputPort , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
-           "        lv2:index " + juce::String (index) + " ;\n        lv2:symbol \"notify\" ;\n"
-           "        lv2:name \"Notify\" ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]";
+           "        lv2:index "
+        + juce::String (index)
+        + " ;\n        lv2:symbol \"notify\" ;\n"
+          "        lv2:name \"Notify\" ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]";
 }
 
 /** A preset's URI: the plug-in's, with the label in lower case and dashes for anything else. */
@@ -159,8 +162,10 @@ juce::String describePresets (juce::AudioProcessor& processor, const Product& pr
                         + " ]");
         }
         ttl << "<" << presetId << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << uri << "> ;\n"
-            << "    rdfs:label " << quoted (preset.label) << " ;\n    rdfs:comment " << quoted (preset.comment) << " ;\n"
-            << "    lv2:port\n" << values.joinIntoString (" ,\n") << " ;\n"
+            << "    rdfs:label " << quoted (preset.label) << " ;\n    rdfs:comment " << quoted (preset.comment)
+            << " ;\n"
+            << "    lv2:port\n"
+            << values.joinIntoString (" ,\n") << " ;\n"
             << "    state:state [\n        <" << uri << kStateKey << "> \""
             << juce::Base64::toBase64 (preset.state.getData(), preset.state.getSize()) << "\"^^xsd:base64Binary\n"
             << "    ] .\n\n";
@@ -200,11 +205,11 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
     const auto& parameters = processor.getParameters();
     for (int i = 0; i < ports.numControls; ++i)
         portTexts.add (controlPort (*parameters.getUnchecked (i), i, product));
-    portTexts.add ("    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index "
-                   + juce::String (ports.latencyIndex)
-                   + " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
-                     "        lv2:designation lv2:latency ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 192000.0 ;\n"
-                     "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n        units:unit units:frame ;\n    ]");
+    portTexts.add (
+        "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index " + juce::String (ports.latencyIndex)
+        + " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
+          "        lv2:designation lv2:latency ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 192000.0 ;\n"
+          "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n        units:unit units:frame ;\n    ]");
     for (size_t i = 0; i < ports.inputs.size(); ++i)
         portTexts.add (audioPort (ports.inputs[i], ports.firstInput() + static_cast<int> (i), true));
     for (size_t i = 0; i < ports.outputs.size(); ++i)

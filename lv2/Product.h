@@ -10,8 +10,8 @@ namespace lv2
 /** How a parameter's port is described to hosts. */
 struct PortHints
 {
-    const char* unit = nullptr;       // an LV2 unit's local name ("db", "ms"), "dbu", or none
-    std::vector<float> scalePoints;   // normalised positions named by the parameter's own text
+    const char* unit = nullptr;     // an LV2 unit's local name ("db", "ms"), "dbu", or none
+    std::vector<float> scalePoints; // normalised positions named by the parameter's own text
 };
 
 /** A factory preset: its label, a line on what it is for, and the processor's saved state. */
@@ -26,10 +26,10 @@ inline constexpr const char* kStateKey = "#state";
 
 struct Product
 {
-    const char* uri;                  // the plug-in's URI; its window is uri + "#ui"
-    const char* binary;               // the library's file name inside the bundle
-    const char* pluginClass;          // an lv2: class ("CompressorPlugin", "UtilityPlugin")
-    const char* stateRoot;            // the root element of the processor's saved state
+    const char* uri;         // the plug-in's URI; its window is uri + "#ui"
+    const char* binary;      // the library's file name inside the bundle
+    const char* pluginClass; // an lv2: class ("CompressorPlugin", "UtilityPlugin")
+    const char* stateRoot;   // the root element of the processor's saved state
     PortHints (*hints) (const juce::String& parameterId);
     std::vector<Preset> (*presets)() = nullptr; // written into the bundle's description
 };

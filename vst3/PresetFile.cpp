@@ -37,9 +37,8 @@ juce::MemoryBlock presetFile (const juce::String& classId, const juce::MemoryBlo
                               const PresetInfo& info)
 {
     const juce::String meta = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MetaInfo>\n"
-                            + attribute ("MediaType", "VstPreset") + "\n" + attribute ("PlugInName", info.pluginName)
-                            + "\n" + attribute ("PlugInCategory", info.category) + "\n"
-                            + attribute ("Name", info.presetName) + "\n</MetaInfo>\n";
+        + attribute ("MediaType", "VstPreset") + "\n" + attribute ("PlugInName", info.pluginName) + "\n"
+        + attribute ("PlugInCategory", info.category) + "\n" + attribute ("Name", info.presetName) + "\n</MetaInfo>\n";
     const auto compSize = static_cast<juce::int64> (componentState.getSize());
     const auto infoSize = static_cast<juce::int64> (meta.getNumBytesAsUTF8());
 

@@ -16,34 +16,69 @@ using a8526::kLimiting;
 // peak's level. In RMS mode the detector's timing follows the programme and the attack and
 // release knobs rest.
 const std::vector<Preset> kFactory{
-    { "Vocal Leveller", "Evens out a vocal line: RMS detection, soft knee, 3:1, about 4 dB off a vocal at its average.",
+    { "Vocal Leveller",
+      "Evens out a vocal line: RMS detection, soft knee, 3:1, about 4 dB off a vocal at its average.",
       { .thresholdDbu = -3.0f, .ratio = 3.0, .attackMs = 30.0f, .releaseMs = 800.0f, .outputDb = 3.0f, .rms = true } },
-    { "Vocal Peak Catcher", "Catches the syllables a leveller lets through: peak detection, 1 ms attack, 6:1, hard knee.",
-      { .thresholdDbu = 8.0f, .ratio = 6.0, .attackMs = 1.0f, .releaseMs = 80.0f, .outputDb = 1.0f, .softKnee = false } },
-    { "Drum Bus Glue", "Holds a drum bus together: linked, 3 ms attack, 4:1, a release that breathes with the groove.",
+    { "Vocal Peak Catcher",
+      "Catches the syllables a leveller lets through: peak detection, 1 ms attack, 6:1, hard knee.",
+      { .thresholdDbu = 8.0f,
+        .ratio = 6.0,
+        .attackMs = 1.0f,
+        .releaseMs = 80.0f,
+        .outputDb = 1.0f,
+        .softKnee = false } },
+    { "Drum Bus Glue",
+      "Holds a drum bus together: linked, 3 ms attack, 4:1, a release that breathes with the groove.",
       { .thresholdDbu = 4.0f, .ratio = 4.0, .attackMs = 3.0f, .releaseMs = 150.0f, .outputDb = 2.0f } },
-    { "Snare Snap", "Lets the stick through and pulls the ring down: 20 ms attack, 60 ms release, 6:1.",
-      { .thresholdDbu = 2.0f, .ratio = 6.0, .attackMs = 20.0f, .releaseMs = 60.0f, .outputDb = 3.0f, .softKnee = false } },
-    { "Room Mic Crush", "Flattens room microphones for size and sustain: 20:1, fastest attack, short release, +10 dB back.",
-      { .thresholdDbu = -16.0f, .ratio = 20.0, .attackMs = 0.1f, .releaseMs = 60.0f, .outputDb = 10.0f, .softKnee = false } },
-    { "Bass Even", "Keeps a bass line's notes at one level: 4:1, 15 ms attack lets the pluck through, 250 ms release.",
+    { "Snare Snap",
+      "Lets the stick through and pulls the ring down: 20 ms attack, 60 ms release, 6:1.",
+      { .thresholdDbu = 2.0f,
+        .ratio = 6.0,
+        .attackMs = 20.0f,
+        .releaseMs = 60.0f,
+        .outputDb = 3.0f,
+        .softKnee = false } },
+    { "Room Mic Crush",
+      "Flattens room microphones for size and sustain: 20:1, fastest attack, short release, +10 dB back.",
+      { .thresholdDbu = -16.0f,
+        .ratio = 20.0,
+        .attackMs = 0.1f,
+        .releaseMs = 60.0f,
+        .outputDb = 10.0f,
+        .softKnee = false } },
+    { "Bass Even",
+      "Keeps a bass line's notes at one level: 4:1, 15 ms attack lets the pluck through, 250 ms release.",
       { .thresholdDbu = 0.0f, .ratio = 4.0, .attackMs = 15.0f, .releaseMs = 250.0f, .outputDb = 2.0f } },
-    { "Peak Limiter", "Holds peaks near -2 dBFS: limiting ratio, 0.1 ms attack, hard knee, linked.",
+    { "Peak Limiter",
+      "Holds peaks near -2 dBFS: limiting ratio, 0.1 ms attack, hard knee, linked.",
       { .thresholdDbu = 16.0f, .ratio = kLimiting, .attackMs = 0.1f, .releaseMs = 80.0f, .softKnee = false } },
-    { "Gentle Mastering", "Two decibels of glue on a whole mix: linked, 1.5:1, soft knee, slow attack and release.",
+    { "Gentle Mastering",
+      "Two decibels of glue on a whole mix: linked, 1.5:1, soft knee, slow attack and release.",
       { .thresholdDbu = 4.0f, .ratio = 1.5, .attackMs = 30.0f, .releaseMs = 400.0f, .outputDb = 1.0f } },
-    { "Tom Gate", "Shuts the bleed between tom hits: gate at -20 dBu closing in 100 ms, light 2:1 on the hits, channels apart.",
-      { .thresholdDbu = 6.0f, .ratio = 2.0, .attackMs = 5.0f, .releaseMs = 150.0f, .gateDbu = -20.0f, .gateRateMs = 100.0f },
+    { "Tom Gate",
+      "Shuts the bleed between tom hits: gate at -20 dBu closing in 100 ms, light 2:1 on the hits, channels apart.",
+      { .thresholdDbu = 6.0f,
+        .ratio = 2.0,
+        .attackMs = 5.0f,
+        .releaseMs = 150.0f,
+        .gateDbu = -20.0f,
+        .gateRateMs = 100.0f },
       false },
-    { "Bass Ducked by Kick", "Makes room for the kick: keyed from the QF.SEND named KICK, 4:1, 1 ms attack, 120 ms release.",
-      { .thresholdDbu = 4.0f, .ratio = 4.0, .attackMs = 1.0f, .releaseMs = 120.0f, .softKnee = false }, true, "KICK" },
-    { "Dialogue Ducking", "Lowers music about 10 dB under a voice: keyed from the QF.SEND named VOICE, RMS, 10:1, soft knee.",
-      { .thresholdDbu = -9.0f, .ratio = 10.0, .attackMs = 20.0f, .releaseMs = 800.0f, .rms = true }, true, "VOICE" },
-    { "Line Level -10 dBV", "For consumer-level gear: both channels at the -10 dBV operating level, 3:1, soft knee.",
+    { "Bass Ducked by Kick",
+      "Makes room for the kick: keyed from the QF.SEND named KICK, 4:1, 1 ms attack, 120 ms release.",
+      { .thresholdDbu = 4.0f, .ratio = 4.0, .attackMs = 1.0f, .releaseMs = 120.0f, .softKnee = false },
+      true,
+      "KICK" },
+    { "Dialogue Ducking",
+      "Lowers music about 10 dB under a voice: keyed from the QF.SEND named VOICE, RMS, 10:1, soft knee.",
+      { .thresholdDbu = -9.0f, .ratio = 10.0, .attackMs = 20.0f, .releaseMs = 800.0f, .rms = true },
+      true,
+      "VOICE" },
+    { "Line Level -10 dBV",
+      "For consumer-level gear: both channels at the -10 dBV operating level, 3:1, soft knee.",
       { .thresholdDbu = 2.0f, .ratio = 3.0, .minus10 = true } },
 };
 
-keybus::Region* noKeyBus() noexcept { return nullptr; }
 } // namespace
 
 const std::vector<Preset>& factory() { return kFactory; }
@@ -51,7 +86,7 @@ const std::vector<Preset>& factory() { return kFactory; }
 std::map<juce::String, float> valuesOf (const Preset& preset)
 {
     std::map<juce::String, float> values;
-    QF8526Processor defaults (noKeyBus);
+    QF8526Processor defaults (keybus::none);
     for (auto* parameter : defaults.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
@@ -78,7 +113,7 @@ std::map<juce::String, float> valuesOf (const Preset& preset)
 
 juce::MemoryBlock stateOf (const Preset& preset)
 {
-    QF8526Processor processor (noKeyBus);
+    QF8526Processor processor (keybus::none);
     auto& tree = processor.getParameterTree();
     for (const auto& [id, value] : valuesOf (preset))
         if (auto* parameter = tree.getParameter (id))

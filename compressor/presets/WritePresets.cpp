@@ -25,8 +25,8 @@ int main (int argc, char** argv)
         return 1;
     }
     // Presets renamed or dropped from the table leave no file behind.
-    for (const auto& [folder, suffix] : { std::pair (vst3Folder, presets::kVst3Suffix),
-                                          std::pair (programFolder, presets::kProgramSuffix) })
+    for (const auto& [folder, suffix] :
+         { std::pair (vst3Folder, presets::kVst3Suffix), std::pair (programFolder, presets::kProgramSuffix) })
         for (const auto& stale : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + suffix))
             stale.deleteFile();
     const auto classId = vst3::componentClassId (QF_MANUFACTURER_CODE, QF_PLUGIN_CODE);
@@ -35,9 +35,10 @@ int main (int argc, char** argv)
         const auto state = presets::stateOf (preset);
         const auto vst3 = vst3::presetFile (classId, state, { "QF.8526", "Fx|Dynamics", preset.name });
         const juce::String name = preset.name;
-        const bool written
-            = vst3Folder.getChildFile (name + presets::kVst3Suffix).replaceWithData (vst3.getData(), vst3.getSize())
-           && programFolder.getChildFile (name + presets::kProgramSuffix).replaceWithData (state.getData(), state.getSize());
+        const bool written =
+            vst3Folder.getChildFile (name + presets::kVst3Suffix).replaceWithData (vst3.getData(), vst3.getSize())
+            && programFolder.getChildFile (name + presets::kProgramSuffix)
+                   .replaceWithData (state.getData(), state.getSize());
         if (! written)
         {
             std::cerr << "cannot write the preset " << preset.name << "\n";

@@ -37,8 +37,9 @@ void QF8526Processor::setStateInformation (const void* data, int sizeInBytes)
         uiScale.store (juce::jlimit (kMinUiScale, kMaxUiScale, static_cast<float> (*scale)));
     if (chooseKeySource (xml->getStringAttribute (kKeySource)))
         triggerAsyncUpdate();
-    keyDelayMs.store (juce::jlimit (0.0f, kMaxKeyDelayMs,
-                                    static_cast<float> (state::finiteAttribute (*xml, kKeyDelayMs.toString()).value_or (0.0))));
+    keyDelayMs.store (
+        juce::jlimit (0.0f, kMaxKeyDelayMs,
+                      static_cast<float> (state::finiteAttribute (*xml, kKeyDelayMs.toString()).value_or (0.0))));
     apvts.replaceState (knownParameters (*xml));
 }
 

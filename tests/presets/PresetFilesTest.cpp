@@ -69,14 +69,13 @@ std::vector<char> bytesOf (const juce::File& file)
     return { begin, begin + data.getSize() };
 }
 
-keybus::Region* noKeyBus() noexcept { return nullptr; }
-
 TEST (FactoryPresetFiles, EachFormatHoldsOneFilePerPresetAndNothingElse)
 {
     std::set<juce::String> names;
     for (const auto& preset : presets::factory())
         EXPECT_TRUE (names.insert (preset.name).second) << "two presets are named " << preset.name;
-    for (const auto& [format, suffix] : { std::pair ("vst3", presets::kVst3Suffix), std::pair ("program", presets::kProgramSuffix) })
+    for (const auto& [format, suffix] :
+         { std::pair ("vst3", presets::kVst3Suffix), std::pair ("program", presets::kProgramSuffix) })
     {
         std::set<juce::String> files;
         for (const auto& file : presetFolder (format).findChildFiles (juce::File::findFiles, false))
@@ -87,12 +86,14 @@ TEST (FactoryPresetFiles, EachFormatHoldsOneFilePerPresetAndNothingElse)
 
 TEST (FactoryPresetFiles, ProgramFilesRestoreTheSettingsAndKeepTheWindowsZoom)
 {
-    QF8526Processor processor (noKeyBus);
+    QF8526Processor processor (keybus::none);
     processor.setUiScale (1.5f);
     for (const auto& preset : presets::factory())
     {
         juce::MemoryBlock data;
-        ASSERT_TRUE (presetFolder ("program").getChildFile (juce::String (preset.name) + presets::kProgramSuffix).loadFileAsData (data));
+        ASSERT_TRUE (presetFolder ("program")
+                         .getChildFile (juce::String (preset.name) + presets::kProgramSuffix)
+                         .loadFileAsData (data));
         processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
         std::map<juce::String, float> values;
         for (auto* p : processor.getParameters())
@@ -138,7 +139,8 @@ std::string componentClassOf (Steinberg::IPluginFactory& factory)
     for (Steinberg::int32 i = 0; i < factory.countClasses(); ++i)
     {
         Steinberg::PClassInfo info{};
-        if (factory.getClassInfo (i, &info) == Steinberg::kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        if (factory.getClassInfo (i, &info) == Steinberg::kResultOk
+            && std::strcmp (info.category, kVstAudioEffectClass) == 0)
         {
             char hex[33]{};
             for (int b = 0; b < 16; ++b)
@@ -158,10 +160,13 @@ TEST (FactoryPresetFiles, Vst3FilesNameTheComponentAndLoadIntoIt)
     for (const auto& preset : presets::factory())
     {
         std::string classId;
-        const auto chunks = chunksOf (bytesOf (presetFolder ("vst3").getChildFile (juce::String (preset.name) + presets::kVst3Suffix)), classId);
+        const auto chunks = chunksOf (
+            bytesOf (presetFolder ("vst3").getChildFile (juce::String (preset.name) + presets::kVst3Suffix)), classId);
         EXPECT_EQ (classId, componentClass) << preset.name;
         ASSERT_EQ (chunks.count ("Comp"), 1u) << preset.name;
-        const auto info = chunks.count ("Info") != 0 ? juce::String (chunks.at ("Info").data(), chunks.at ("Info").size()) : juce::String();
+        const auto info = chunks.count ("Info") != 0
+            ? juce::String (chunks.at ("Info").data(), chunks.at ("Info").size())
+            : juce::String();
         EXPECT_TRUE (info.contains ("id=\"Name\" value=\"" + juce::String (preset.name) + "\"")) << info;
 
         ASSERT_EQ (plugin.restore (chunks.at ("Comp")), Steinberg::kResultOk) << preset.name;

@@ -11,8 +11,6 @@
 
 namespace
 {
-keybus::Region* noKeyBus() noexcept { return nullptr; }
-
 const presets::Preset& preset (const char* name)
 {
     for (const auto& p : presets::factory())
@@ -32,9 +30,10 @@ Reading play (const presets::Preset& preset, float toneDbfs, std::optional<float
 {
     constexpr double kRate = 48000.0;
     constexpr int kBlock = 480;
-    QF8526Processor p (noKeyBus);
+    QF8526Processor p (keybus::none);
     const auto sideChain = keyDbfs ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
-    EXPECT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::stereo(), sideChain }, { juce::AudioChannelSet::stereo() } }));
+    EXPECT_TRUE (
+        p.setBusesLayout ({ { juce::AudioChannelSet::stereo(), sideChain }, { juce::AudioChannelSet::stereo() } }));
     const auto state = presets::stateOf (preset);
     p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     p.setKeySource ({}); // the side-chain input stands in for the named sender
@@ -51,9 +50,11 @@ Reading play (const presets::Preset& preset, float toneDbfs, std::optional<float
         {
             const double t = static_cast<double> (frame) / kRate;
             for (int c = 0; c < 2; ++c)
-                block.setSample (c, i, tone * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t)));
+                block.setSample (
+                    c, i, tone * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t)));
             for (int c = 2; c < block.getNumChannels(); ++c)
-                block.setSample (c, i, key * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 150.0 * t)));
+                block.setSample (
+                    c, i, key * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 150.0 * t)));
         }
         p.processBlock (block, midi);
     }

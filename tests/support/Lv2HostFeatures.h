@@ -20,7 +20,7 @@ public:
     /** nominalBlock: the block length announced through the options, or 0 for none. */
     explicit Lv2HostFeatures (int nominalBlock = 0) : block (nominalBlock)
     {
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t),
+        options[0] = { LV2_OPTIONS_INSTANCE, 0,     urid (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t),
                        urid (LV2_ATOM__Int), &block };
         options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
         list[1] = nominalBlock > 0 ? &optionsFeature : nullptr;
@@ -38,7 +38,9 @@ public:
 
 private:
     std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{ this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2HostFeatures*> (h)->urid (uri); } };
+    LV2_URID_Map map{ this, [] (LV2_URID_Map_Handle h, const char* uri) {
+                         return static_cast<Lv2HostFeatures*> (h)->urid (uri);
+                     } };
     const int32_t block;
     LV2_Options_Option options[2]{};
     const LV2_Feature mapFeature{ LV2_URID__map, &map };

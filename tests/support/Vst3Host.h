@@ -21,19 +21,19 @@
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 /** Objects the test owns: references are not counted. */
-#define QF_STACK_OBJECT(Interface)                                                                          \
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override        \
-    {                                                                                                       \
-        if (Steinberg::FUnknownPrivate::iidEqual (wanted, Steinberg::FUnknown::iid)                         \
-            || Steinberg::FUnknownPrivate::iidEqual (wanted, Interface::iid))                               \
-        {                                                                                                   \
-            *obj = this;                                                                                    \
-            return Steinberg::kResultOk;                                                                    \
-        }                                                                                                   \
-        *obj = nullptr;                                                                                     \
-        return Steinberg::kNoInterface;                                                                     \
-    }                                                                                                       \
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                            \
+#define QF_STACK_OBJECT(Interface)                                                                                     \
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override                   \
+    {                                                                                                                  \
+        if (Steinberg::FUnknownPrivate::iidEqual (wanted, Steinberg::FUnknown::iid)                                    \
+            || Steinberg::FUnknownPrivate::iidEqual (wanted, Interface::iid))                                          \
+        {                                                                                                              \
+            *obj = this;                                                                                               \
+            return Steinberg::kResultOk;                                                                               \
+        }                                                                                                              \
+        *obj = nullptr;                                                                                                \
+        return Steinberg::kNoInterface;                                                                                \
+    }                                                                                                                  \
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                                       \
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 namespace testsupport
@@ -66,7 +66,8 @@ struct ParameterChanges final : Steinberg::Vst::IParameterChanges
         Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
         Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset,
                                                 Steinberg::Vst::ParamValue& v) override;
-        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue,
+                                                Steinberg::int32&) override
         {
             return Steinberg::kResultFalse;
         }
@@ -82,7 +83,8 @@ struct ParameterChanges final : Steinberg::Vst::IParameterChanges
     }
     Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (queues.size()); }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32&) override
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&,
+                                                                   Steinberg::int32&) override
     {
         return nullptr;
     }

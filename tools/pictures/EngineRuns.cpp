@@ -13,7 +13,7 @@ constexpr double kEngineRate = 96000.0; // twice a 48 kHz host
 constexpr int kPerMs = 96;
 constexpr double kToneHz = 1000.0;
 constexpr float kFullScaleDbu = 18.0f;
-constexpr int kSettleMs = 300;  // long enough for the fastest release shown to settle
+constexpr int kSettleMs = 300; // long enough for the fastest release shown to settle
 constexpr int kMeasureMs = 20;
 
 float dbuToGain (float dbu) { return std::pow (10.0f, (dbu - kFullScaleDbu) / 20.0f); }
@@ -37,8 +37,9 @@ void runTone (const a8526::ChannelParams& strip, int totalMs, const std::functio
     {
         const float amplitude = dbuToGain (levelAt (ms));
         for (auto& sample : block)
-            sample = amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * kToneHz
-                                                               * static_cast<double> (frame++) / kEngineRate));
+            sample = amplitude
+                * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * kToneHz
+                                                * static_cast<double> (frame++) / kEngineRate));
         float* io[] = { block.data() };
         engine->process (io, 1, nullptr, 0, kPerMs);
         float peak = 0.0f;
@@ -64,12 +65,13 @@ Points staticCurve (const a8526::ChannelParams& strip, float fromDbu, float toDb
     for (float in = fromDbu; in <= toDbu + 1e-3f; in += stepDb)
     {
         float outPeak = 0.0f;
-        runTone (strip, kSettleMs + kMeasureMs, [in] (int) { return in; },
-                 [&] (int ms, float, float peak, const a8526::Engine&)
-                 {
-                     if (ms >= kSettleMs)
-                         outPeak = std::max (outPeak, peak);
-                 });
+        runTone (
+            strip, kSettleMs + kMeasureMs, [in] (int) { return in; },
+            [&] (int ms, float, float peak, const a8526::Engine&)
+            {
+                if (ms >= kSettleMs)
+                    outPeak = std::max (outPeak, peak);
+            });
         curve.push_back ({ in, toDb (outPeak) + kFullScaleDbu });
     }
     return curve;
@@ -78,18 +80,22 @@ Points staticCurve (const a8526::ChannelParams& strip, float fromDbu, float toDb
 Points reductionOverTime (const a8526::ChannelParams& strip, const Steps& tone)
 {
     Points curve;
-    runTone (strip, tone.totalMs, [&] (int ms) { return tone.levelAt (ms); },
-             [&] (int ms, float, float, const a8526::Engine& e)
-             { curve.push_back ({ static_cast<float> (ms), -static_cast<float> (e.state (0).grDb) }); });
+    runTone (
+        strip, tone.totalMs, [&] (int ms) { return tone.levelAt (ms); },
+        [&] (int ms, float, float, const a8526::Engine& e) {
+            curve.push_back ({ static_cast<float> (ms), -static_cast<float> (e.state (0).grDb) });
+        });
     return curve;
 }
 
 Points gainOverTime (const a8526::ChannelParams& strip, const Steps& tone)
 {
     Points curve;
-    runTone (strip, tone.totalMs, [&] (int ms) { return tone.levelAt (ms); },
-             [&] (int ms, float in, float out, const a8526::Engine&)
-             { curve.push_back ({ static_cast<float> (ms), toDb (out / in) }); });
+    runTone (
+        strip, tone.totalMs, [&] (int ms) { return tone.levelAt (ms); },
+        [&] (int ms, float in, float out, const a8526::Engine&) {
+            curve.push_back ({ static_cast<float> (ms), toDb (out / in) });
+        });
     return curve;
 }
 } // namespace pictures

@@ -56,7 +56,8 @@ void Plot::drawGrid (juce::Graphics& g) const
         const float px = toPixels ({ v, y.from }).x;
         g.setColour (ui::pal::line);
         g.drawVerticalLine (juce::roundToInt (px), chart.getY(), chart.getBottom());
-        ui::drawLabel (g, numberText (v), ui::pal::dim, numbers, { px - 30.0f, chart.getBottom() + 4.0f, 60.0f, 16.0f });
+        ui::drawLabel (g, numberText (v), ui::pal::dim, numbers,
+                       { px - 30.0f, chart.getBottom() + 4.0f, 60.0f, 16.0f });
     }
     for (float v = y.from; v <= y.to + 1e-3f; v += y.step)
     {
@@ -67,11 +68,13 @@ void Plot::drawGrid (juce::Graphics& g) const
                        juce::Justification::centredRight);
     }
     const auto labels = ui::font (kLabelSize, false);
-    ui::drawLabel (g, x.label, ui::pal::text, labels, { chart.getX(), chart.getBottom() + 24.0f, chart.getWidth(), 20.0f });
+    ui::drawLabel (g, x.label, ui::pal::text, labels,
+                   { chart.getX(), chart.getBottom() + 24.0f, chart.getWidth(), 20.0f });
     g.saveState();
     const auto middle = juce::Point<float> (area.getX() + 14.0f, chart.getCentreY());
     g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, middle.x, middle.y));
-    ui::drawLabel (g, y.label, ui::pal::text, labels, { middle.x - chart.getHeight() / 2.0f, middle.y - 10.0f, chart.getHeight(), 20.0f });
+    ui::drawLabel (g, y.label, ui::pal::text, labels,
+                   { middle.x - chart.getHeight() / 2.0f, middle.y - 10.0f, chart.getHeight(), 20.0f });
     g.restoreState();
     ui::drawLabel (g, title, ui::pal::text, ui::font (kTitleSize, true),
                    { chart.getX(), area.getY() + 6.0f, chart.getWidth(), 22.0f }, juce::Justification::centredLeft);
@@ -83,9 +86,9 @@ void Plot::drawLegend (juce::Graphics& g, const std::vector<Line>& lines, juce::
     float widest = 0.0f;
     for (const auto& line : lines)
         widest = std::max (widest, text.getStringWidthFloat (line.name));
-    const auto box = at.appliedToRectangle (juce::Rectangle<float> (widest + kLegendSwatch + 26.0f,
-                                                                    kLegendRow * static_cast<float> (lines.size()) + 10.0f),
-                                            chart.reduced (10.0f));
+    const auto box = at.appliedToRectangle (
+        juce::Rectangle<float> (widest + kLegendSwatch + 26.0f, kLegendRow * static_cast<float> (lines.size()) + 10.0f),
+        chart.reduced (10.0f));
     g.setColour (kChart.withAlpha (0.85f));
     g.fillRect (box);
     g.setColour (ui::pal::line);
@@ -124,7 +127,8 @@ void Plot::draw (juce::Graphics& g, const std::vector<Line>& lines, const std::v
             else
                 path.lineTo (toPixels (line.points[i]));
         g.setColour (line.colour);
-        g.strokePath (path, juce::PathStrokeType (kLineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (path,
+                      juce::PathStrokeType (kLineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
     g.restoreState();
     if (! lines.empty())

@@ -20,7 +20,8 @@ constexpr int kCurveStepDb = 1;
 
 juce::Colour shade (size_t i, size_t count)
 {
-    return juce::Colour::fromHSV (0.05f + 0.75f * static_cast<float> (i) / static_cast<float> (count), 0.5f, 0.95f, 1.0f);
+    return juce::Colour::fromHSV (0.05f + 0.75f * static_cast<float> (i) / static_cast<float> (count), 0.5f, 0.95f,
+                                  1.0f);
 }
 
 a8526::ChannelParams strip (double ratio, bool softKnee, float thresholdDbu, float attackMs, float releaseMs)
@@ -52,7 +53,8 @@ juce::Image staticCurves()
                                staticCurve (settings, in.from, in.to, kCurveStepDb),
                                shade (i, a8526::kRatioMarks.size()) });
         }
-        const auto area = juce::Rectangle<float> (soft ? kWidth / 2.0f : 0.0f, 0.0f, kWidth / 2.0f, kHeight).reduced (12.0f);
+        const auto area =
+            juce::Rectangle<float> (soft ? kWidth / 2.0f : 0.0f, 0.0f, kWidth / 2.0f, kHeight).reduced (12.0f);
         Plot (area, soft ? "Soft knee, threshold 0 dBu" : "Hard knee, threshold 0 dBu", in, out).draw (g, lines);
     }
     return image;
@@ -83,8 +85,8 @@ juce::Image attackAndRelease()
     auto image = canvas (1000, 520);
     juce::Graphics g (image);
     Plot (image.getBounds().toFloat().reduced (12.0f),
-          "Gain reduction on a tone burst: threshold -10 dBu, 4:1, hard knee",
-          { "Time (ms)", 0.0f, 1600.0f, 200.0f }, { "Gain reduction (dB)", -18.0f, 0.0f, 3.0f })
+          "Gain reduction on a tone burst: threshold -10 dBu, 4:1, hard knee", { "Time (ms)", 0.0f, 1600.0f, 200.0f },
+          { "Gain reduction (dB)", -18.0f, 0.0f, 3.0f })
         .draw (g, lines, { { "tone at +10 dBu (else -20 dBu)", 100.0f, 600.0f } }, juce::Justification::bottomRight);
     return image;
 }
@@ -101,11 +103,13 @@ juce::Image gate()
         p.gateOn = true;
         p.gateThresholdDbu = -30.0f;
         p.gateRateMs = rates[i];
-        lines.push_back ({ "Gate rate " + pid::fmtMs (rates[i], 16), gainOverTime (p, tone), shade (i, std::size (rates)) });
+        lines.push_back (
+            { "Gate rate " + pid::fmtMs (rates[i], 16), gainOverTime (p, tone), shade (i, std::size (rates)) });
     }
     auto image = canvas (1000, 520);
     juce::Graphics g (image);
-    Plot (image.getBounds().toFloat().reduced (12.0f), "The gate closing and opening: gate threshold -30 dBu, a tone at 0 or -50 dBu, ratio 1:1",
+    Plot (image.getBounds().toFloat().reduced (12.0f),
+          "The gate closing and opening: gate threshold -30 dBu, a tone at 0 or -50 dBu, ratio 1:1",
           { "Time (ms)", 0.0f, 2600.0f, 200.0f }, { "Output against input (dB)", -80.0f, 10.0f, 10.0f })
         .draw (g, lines, { { "tone at 0 dBu", 0.0f, 300.0f }, { "tone at 0 dBu", 1500.0f, 1800.0f } },
                juce::Justification::bottomRight);
