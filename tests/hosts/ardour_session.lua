@@ -37,8 +37,8 @@ if phase == "build" then
     for i = 0, 1 do track:input():audio(i):connect("system:capture_" .. (i + 1)) end
     track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
   end
-  -- The kick at +12 dBu, as a kick drum sits, 8 dB over the ducking preset's threshold.
-  s:route_by_name("Kick"):trim_control():set_value(4, PBD.GroupControlDisposition.NoGroup)
+  -- A loud kick: the sine raised 18 dB to +18 dBu, 14 dB over the ducking preset's threshold.
+  s:route_by_name("Kick"):trim_control():set_value(7.94, PBD.GroupControlDisposition.NoGroup)
 
   -- QF.8526 as LV2: its ports in plain units; strip B follows strip A while linked.
   local lv2route, lv2 = compressor(s, "Lv2Bus")

@@ -42,7 +42,7 @@ expect build "^keyed preset recalled\s*true" "the keyed LV2 factory preset did n
 level() { awk -v name="level $1" 'index($0, name) == 1 { print $NF }' "$home/build.txt"; }
 awk -v open="$(level untouched)" -v squeezed="$(level "at -40 dBu")" 'BEGIN { exit !(squeezed < open - 20) }' \
     || { echo "the threshold port did not compress the sine"; exit 1; }
-awk -v keyed="$(level keyed)" -v silent="$(level "key silent")" 'BEGIN { exit !(keyed < silent - 4) }' \
+awk -v keyed="$(level keyed)" -v silent="$(level "key silent")" 'BEGIN { exit !(keyed < silent - 8) }' \
     || { echo "QF.SEND on the Kick track did not key QF.8526"; exit 1; }
 expect build "^threshold after recall\s*0.25" "the preset did not restore the setting"
 # Keyed, the LV2 plug-in is late by one nominal block of the host's, not its longest.
