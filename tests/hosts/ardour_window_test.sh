@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# QF.SEND's window in Ardour's own GUI, both formats: a session with QF.SEND on two tracks opens
+# in Ardour on a virtual display; in the mixer a double-click on the plug-in opens its window, a
+# name typed into its name field marks the session modified, and the window closed and opened
+# again shows that name.
+#   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library
+set -euo pipefail
+command -v ardour >/dev/null || { echo "ardour missing: scripts/setup installs it"; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/.vst3" "$home/.lv2" "$home/.config/ardour7"
+cp -r "$(dirname "$(dirname "$(dirname "$1")")")" "$home/.vst3/"
+cp -r "$(dirname "$2")" "$home/.lv2/"
+find "$home/.vst3" -exec touch -d "1 minute ago" {} + # see ardour_test.sh
+HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$home"/.vst3/*.vst3
+HOME=$home QF_SESSION_DIR=$home/session timeout 60 ardour7-lua "$here/ardour_send_tracks.lua" >"$home/lua.txt" 2>&1 \
+    || { cat "$home/lua.txt"; exit 1; }
+
+# Ardour as a user has it after its first start: no welcome wizard (.a7), and an engine that
+# starts by itself on the dummy back end instead of asking for an audio device.
+touch "$home/.config/ardour7/.a7"
+cat >"$home/.config/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="" device="Sine Wave" input-device="" output-device=""
+               sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0"
+               lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+XML
+
+# check TRACK ENTRY-X ENTRY-Y NAME: one Ardour run. ENTRY is where the mixer shows the track's
+# QF.SEND on a 1600×900 screen; the plug-in's own view (the innermost window, at the top left of
+# Ardour's area below its toolbar) has its name field at 150,40.
+check() {
+    HOME=$home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
+        set -euo pipefail
+        track=$1 x=$2 y=$3 name=$4 out=$5
+        matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
+        ardour -n -a "$out/session/windows.ardour" >"$out/ardour-$track.log" 2>&1 &
+        pid=$!
+        trap "kill $pid 2>/dev/null || true" EXIT
+        title() { xwininfo -root -tree | grep -ao "\"[*]*windows - Ardour\"" | head -n 1; }
+        wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.2; done; echo "gave up waiting: $2"; import -window root "$out/gave-up.png"; exit 1; }
+        wait_for "[ -n \"\$(title)\" ]" "the session window"
+        sleep 2
+        xdotool mousemove 1578 72 click 1 # the Mix button
+        sleep 2
+        plugin_window() { xdotool search --onlyvisible --name "^$track: QF.SEND" 2>/dev/null | head -n 1; }
+        open_window() {
+            # A double-click can come too early for the mixer or be taken as two clicks: try again.
+            for _ in 1 2 3 4 5; do
+                xdotool mousemove 800 600 sleep 0.3 mousemove $x $y sleep 0.3 click --repeat 2 --delay 80 1
+                for _ in $(seq 20); do [ -n "$(plugin_window)" ] && break 2; sleep 0.2; done
+            done
+            wait_for "[ -n \"\$(plugin_window)\" ]" "the $track window"
+            # Shown again, matchbox may leave it under the mixer: a double-click on a shown plug-in
+            # window brings it to the front.
+            sleep 0.5
+            xdotool mousemove $x $y click --repeat 2 --delay 80 1
+            sleep 1.5
+            view=$(xwininfo -tree -id "$(plugin_window)" | awk "/x[0-9]+\\+0\\+0 / { id = \$1 } END { print id }")
+            [ -n "$view" ] || { echo "no QF.SEND view in the $track window"; xwininfo -tree -id "$(plugin_window)"; exit 1; }
+        }
+        field() { # the inside of the name field, without its outline
+            import -window "$view" png:- | convert - -crop 134x22+153+43 +repage "$out/$track-$1.png"
+        }
+        differing() { compare -metric AE -fuzz 15% "$out/$track-$1.png" "$out/$track-$2.png" null: 2>&1 || true; }
+        open_window
+        echo "title before $(title)"
+        field before
+        xdotool mousemove --window "$view" 220 54 click 1 sleep 0.3 key ctrl+a BackSpace type --delay 30 "$name"
+        xdotool key Return
+        sleep 1.5
+        field named
+        echo "title after $(title)"
+        # Closed by the window manager'"'"'s close button, above the window'"'"'s top right corner.
+        read -r left top width < <(xwininfo -id "$(plugin_window)" \
+            | awk "/Absolute upper-left X/ { x = \$NF } /Absolute upper-left Y/ { y = \$NF } /Width/ { w = \$NF } END { print x, y, w }")
+        xdotool mousemove $((left + width - 9)) $((top - 11)) click 1
+        wait_for "[ -z \"\$(plugin_window)\" ]" "the $track window to close"
+        open_window
+        field reopened
+        echo "pixels changed by the name $(differing before named), on reopening $(differing named reopened)"
+    ' _ "$1" "$2" "$3" "$4" "$home" >"$home/$1.txt" 2>&1 || { cat "$home/$1.txt"; echo "Ardour run for $1 failed"; exit 1; }
+    cat "$home/$1.txt"
+    grep -q '^title before "windows - Ardour"' "$home/$1.txt" || { echo "$1: the session was modified before the rename"; exit 1; }
+    grep -q '^title after "\*windows - Ardour"' "$home/$1.txt" || { echo "$1: typing a name did not mark the session modified"; exit 1; }
+    # A reopened window may give the field the keyboard focus: its text caret differs, not more.
+    awk '/^pixels changed/ { exit !($6 + 0 > 150 && $9 + 0 < 60) }' "$home/$1.txt" \
+        || { echo "$1: the name field did not show the typed name again after reopening"; exit 1; }
+}
+check Vst3Send 374 207 SNARE
+check Lv2Send 491 207 CLAP
+echo "QF.SEND's window in Ardour: opens, takes a typed name (the session is marked modified), reopens with it"
