@@ -20,7 +20,9 @@ Window::Window (Instance& plugin, void* parent, LV2UI_Write_Function writeFuncti
         editor->addComponentListener (this);
     }
     fitToEditor();
-    addToDesktop (0, parent);
+    // Not resizable, the framework pins the X window's size hints to its size, and hosts that
+    // resize the X window themselves (suil's wrappers, Ardour's among them) keep to them.
+    addToDesktop (isOneSize() ? 0 : juce::ComponentPeer::windowIsResizable, parent);
     *widget = getWindowHandle();
     setVisible (true);
     processor.addListener (this);
@@ -41,19 +43,31 @@ int Window::idle()
     return 0;
 }
 
+bool Window::isOneSize() const
+{
+    const auto* rules = editor != nullptr ? editor->getConstrainer() : nullptr;
+    return editor == nullptr
+        || (rules != nullptr && rules->getMinimumWidth() == rules->getMaximumWidth()
+            && rules->getMinimumHeight() == rules->getMaximumHeight());
+}
+
 int Window::hostResized (int width, int height)
 {
-    if (editor == nullptr || width <= 0 || height <= 0)
+    if (isOneSize() || width <= 0 || height <= 0)
         return 1;
-    const auto* rules = editor->getConstrainer();
-    if (rules != nullptr && rules->getMinimumWidth() == rules->getMaximumWidth()
-        && rules->getMinimumHeight() == rules->getMaximumHeight())
-        return 1; // a window of one size
-    // The editor fits its panel into whatever it is given; the host already knows the size.
-    const juce::ScopedValueSetter<bool> fromHost (followingHost, true);
     setSize (std::min (width, kMaxSide), std::min (height, kMaxSide));
-    editor->setBounds (getLocalBounds());
     return 0;
+}
+
+void Window::resized()
+{
+    // Sized by the host, through the resize interface or by resizing the X window: the editor
+    // fits its panel into whatever it is given, and the host already knows the size.
+    const auto area = getLocalBounds().withSize (std::min (getWidth(), kMaxSide), std::min (getHeight(), kMaxSide));
+    if (isOneSize() || editor->getBounds() == area)
+        return;
+    const juce::ScopedValueSetter<bool> fromHost (followingHost, true);
+    editor->setBounds (area);
 }
 
 void Window::fitToEditor()

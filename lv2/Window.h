@@ -1,7 +1,7 @@
 #pragma once
 // The processor's own editor as an LV2 X11 window, embedded in the host's. Edits made in it
 // reach the host through the control ports. Its size follows the editor's, and the host's when
-// the host resizes it through the resize interface.
+// the host resizes it, through the resize interface or by resizing its X window.
 
 #include "Instance.h"
 
@@ -24,10 +24,13 @@ public:
     static constexpr int kMaxSide = 16384;
 
 private:
+    void resized() override;
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void fitToEditor();
+    /** An editor that takes one size only makes a window of that size. */
+    bool isOneSize() const;
 
     juce::SharedResourcePointer<HostDrivenLoop> loop; // first: the editor is made on the message thread
     juce::AudioProcessor& processor;

@@ -1,6 +1,7 @@
 // QF.8526's LV2 window in a plain host on a display: resized by the host through the window's
-// resize interface, the panel follows at its aspect and the rest is background; the source menu
-// closes on Escape and when another of the host's windows takes the keyboard focus.
+// resize interface or by resizing its X window (as GTK hosts do), the panel follows at its aspect
+// and the rest is background; the source menu closes on Escape and when another of the host's
+// windows takes the keyboard focus.
 #include "Lv2Window.h"
 #include "WindowDriving.h"
 #include "X11Parent.h"
@@ -35,10 +36,16 @@ TEST_F (CompressorInHost, TheHostResizesTheWindowAndThePanelFollowsAtItsAspect)
     struct Case
     {
         int width, height;
+        bool throughInterface; // else the host resizes the X window, within its size hints
     };
-    for (const Case c : { Case{ 1600, 400 }, Case{ 1200, 300 }, Case{ 1700, 200 } })
+    for (const Case c : { Case{ 1600, 400, true }, Case{ 1200, 300, true }, Case{ 1700, 200, true },
+                          Case{ 1500, 450, false }, Case{ 1000, 200, false } })
     {
-        ASSERT_TRUE (window.resizeTo (c.width, c.height));
+        SCOPED_TRACE (c.throughInterface ? "resize interface" : "X window resized");
+        if (c.throughInterface)
+            ASSERT_TRUE (window.resizeTo (c.width, c.height));
+        else
+            parent.resizeWithinHints (window.widgetId(), c.width, c.height);
         settle();
         const auto size = parent.sizeOf (window.widgetId());
         EXPECT_EQ (size[0], c.width);

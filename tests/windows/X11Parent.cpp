@@ -93,6 +93,22 @@ std::array<int, 2> X11Parent::sizeOf (unsigned long other) const
     return { static_cast<int> (width), static_cast<int> (height) };
 }
 
+void X11Parent::resizeWithinHints (unsigned long embedded, int width, int height) const
+{
+    auto* d = static_cast<Display*> (display);
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints (d, embedded, &hints, &supplied) != 0)
+    {
+        if ((hints.flags & PMaxSize) != 0)
+            width = std::min (width, hints.max_width), height = std::min (height, hints.max_height);
+        if ((hints.flags & PMinSize) != 0)
+            width = std::max (width, hints.min_width), height = std::max (height, hints.min_height);
+    }
+    XResizeWindow (d, embedded, static_cast<unsigned> (width), static_cast<unsigned> (height));
+    XSync (d, False);
+}
+
 bool X11Parent::replaceText (const std::string& text)
 {
     return xdotool ("key ctrl+a BackSpace type --delay 20 '" + text + "'");

@@ -35,6 +35,9 @@ public:
     std::array<double, 3> meanColour (int x, int y, int width, int height) const;
     /** The size of any X window, as the X server has it. */
     std::array<int, 2> sizeOf (unsigned long window) const;
+    /** Resizes an embedded window as GTK hosts' wrappers do (suil's): the size kept within the
+        window's own minimum and maximum size hints, then the X window resized. */
+    void resizeWithinHints (unsigned long embedded, int width, int height) const;
 
 private:
     void* display = nullptr;
