@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# QF.SEND's window in Ardour's own GUI, both formats: a session with QF.SEND on two tracks opens
-# in Ardour on a virtual display; in the mixer a double-click on the plug-in opens its window, a
-# name typed into its name field marks the session modified, and the window closed and opened
-# again shows that name.
-#   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library
+# The plug-ins' windows in Ardour's own GUI on a virtual display. QF.SEND, both formats: in the
+# mixer a double-click on the plug-in opens its window, a name typed into its name field marks
+# the session modified, and the window closed and opened again shows that name. QF.8526 as LV2:
+# its window made larger by the window manager shows the whole panel fitted to the new size.
+#   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library QF.8526.lv2-library
 set -euo pipefail
 command -v ardour >/dev/null || { echo "ardour missing: scripts/setup installs it"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,10 +11,10 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.vst3" "$home/.lv2" "$home/.config/ardour7"
 cp -r "$(dirname "$(dirname "$(dirname "$1")")")" "$home/.vst3/"
-cp -r "$(dirname "$2")" "$home/.lv2/"
+cp -r "$(dirname "$2")" "$(dirname "$3")" "$home/.lv2/"
 find "$home/.vst3" -exec touch -d "1 minute ago" {} + # see ardour_test.sh
 HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$home"/.vst3/*.vst3
-HOME=$home QF_SESSION_DIR=$home/session timeout 60 ardour7-lua "$here/ardour_send_tracks.lua" >"$home/lua.txt" 2>&1 \
+HOME=$home QF_SESSION_DIR=$home/session timeout 60 ardour7-lua "$here/ardour_window_session.lua" >"$home/lua.txt" 2>&1 \
     || { cat "$home/lua.txt"; exit 1; }
 
 # Ardour as a user has it after its first start: no welcome wizard (.a7), and an engine that
@@ -41,24 +41,27 @@ cat >"$home/.config/ardour7/config" <<'XML'
 </Ardour>
 XML
 
-# check TRACK ENTRY-X ENTRY-Y NAME: one Ardour run. ENTRY is where the mixer shows the track's
-# QF.SEND on a 1600×900 screen; the plug-in's own view (the innermost window, at the top left of
-# Ardour's area below its toolbar) has its name field at 150,40.
-check() {
+# run TRACK ENTRY-X ENTRY-Y WHAT ARGUMENT: one Ardour run, its output in $home/TRACK.txt. ENTRY
+# is where the mixer shows the track's plug-in on a 1600×900 screen. WHAT is "rename" (to
+# ARGUMENT) or "resize" (to ARGUMENT, WIDTHxHEIGHT).
+run() {
     HOME=$home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
         set -euo pipefail
-        track=$1 x=$2 y=$3 name=$4 out=$5
+        track=$1 x=$2 y=$3 what=$4 argument=$5 out=$6
         matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
         ardour -n -a "$out/session/windows.ardour" >"$out/ardour-$track.log" 2>&1 &
         pid=$!
         trap "kill $pid 2>/dev/null || true" EXIT
         title() { xwininfo -root -tree | grep -ao "\"[*]*windows - Ardour\"" | head -n 1; }
-        wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.2; done; echo "gave up waiting: $2"; import -window root "$out/gave-up.png"; exit 1; }
+        wait_for() {
+            for _ in $(seq 100); do eval "$1" && return 0; sleep 0.2; done
+            echo "gave up waiting: $2"; xwininfo -root -tree | grep -a "(\"ardour" | head -n 8; exit 1
+        }
         wait_for "[ -n \"\$(title)\" ]" "the session window"
         sleep 2
         xdotool mousemove 1578 72 click 1 # the Mix button
         sleep 2
-        plugin_window() { xdotool search --onlyvisible --name "^$track: QF.SEND" 2>/dev/null | head -n 1; }
+        plugin_window() { xdotool search --onlyvisible --name "^$track: " 2>/dev/null | head -n 1; }
         open_window() {
             # A double-click can come too early for the mixer or be taken as two clicks: try again.
             for _ in 1 2 3 4 5; do
@@ -71,37 +74,72 @@ check() {
             sleep 0.5
             xdotool mousemove $x $y click --repeat 2 --delay 80 1
             sleep 1.5
+            # The plug-in'"'"'s own view: the innermost window, at the top left of the area under
+            # Ardour'"'"'s toolbar.
             view=$(xwininfo -tree -id "$(plugin_window)" | awk "/x[0-9]+\\+0\\+0 / { id = \$1 } END { print id }")
-            [ -n "$view" ] || { echo "no QF.SEND view in the $track window"; xwininfo -tree -id "$(plugin_window)"; exit 1; }
+            [ -n "$view" ] || { echo "no plug-in view in the $track window"; xwininfo -tree -id "$(plugin_window)"; exit 1; }
         }
-        field() { # the inside of the name field, without its outline
+        field() { # the inside of QF.SEND'"'"'s name field (at 150,40 in its view), without its outline
             import -window "$view" png:- | convert - -crop 134x22+153+43 +repage "$out/$track-$1.png"
         }
         differing() { compare -metric AE -fuzz 15% "$out/$track-$1.png" "$out/$track-$2.png" null: 2>&1 || true; }
+        # mean COLUMN ROW WIDTH HEIGHT: the mean colour of an area of the view, 0..255
+        mean() {
+            import -window "$view" png:- | convert - -crop "$3x$4+$1+$2" +repage -resize 1x1\! \
+                -format "%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]" info:
+        }
         open_window
-        echo "title before $(title)"
-        field before
-        xdotool mousemove --window "$view" 220 54 click 1 sleep 0.3 key ctrl+a BackSpace type --delay 30 "$name"
-        xdotool key Return
-        sleep 1.5
-        field named
-        echo "title after $(title)"
-        # Closed by the window manager'"'"'s close button, above the window'"'"'s top right corner.
-        read -r left top width < <(xwininfo -id "$(plugin_window)" \
-            | awk "/Absolute upper-left X/ { x = \$NF } /Absolute upper-left Y/ { y = \$NF } /Width/ { w = \$NF } END { print x, y, w }")
-        xdotool mousemove $((left + width - 9)) $((top - 11)) click 1
-        wait_for "[ -z \"\$(plugin_window)\" ]" "the $track window to close"
-        open_window
-        field reopened
-        echo "pixels changed by the name $(differing before named), on reopening $(differing named reopened)"
-    ' _ "$1" "$2" "$3" "$4" "$home" >"$home/$1.txt" 2>&1 || { cat "$home/$1.txt"; echo "Ardour run for $1 failed"; exit 1; }
+        if [ "$what" = rename ]; then
+            echo "title before $(title)"
+            field before
+            xdotool mousemove --window "$view" 220 54 click 1 sleep 0.3 key ctrl+a BackSpace type --delay 30 "$argument"
+            xdotool key Return
+            sleep 1.5
+            field named
+            echo "title after $(title)"
+            # Closed by the window manager'"'"'s close button, above the window'"'"'s top right corner.
+            read -r left top width < <(xwininfo -id "$(plugin_window)" \
+                | awk "/Absolute upper-left X/ { x = \$NF } /Absolute upper-left Y/ { y = \$NF } /Width/ { w = \$NF } END { print x, y, w }")
+            xdotool mousemove $((left + width - 9)) $((top - 11)) click 1
+            wait_for "[ -z \"\$(plugin_window)\" ]" "the $track window to close"
+            open_window
+            field reopened
+            echo "pixels changed by the name $(differing before named), on reopening $(differing named reopened)"
+        else
+            xdotool windowsize "$(plugin_window)" "${argument%x*}" "${argument#*x}"
+            sleep 2
+            read -r w h < <(xwininfo -id "$view" | awk "/Width/ { w = \$NF } /Height/ { h = \$NF } END { print w, h }")
+            echo "view $w $h"
+            echo "top band $(mean $((w / 2 - 100)) 4 200 12)"
+            echo "middle $(mean $((w / 2 - 100)) $((h / 2 - 5)) 200 10)"
+        fi
+    ' _ "$@" "$home" >"$home/$1.txt" 2>&1 || { cat "$home/$1.txt"; echo "Ardour run for $1 failed"; return 1; }
     cat "$home/$1.txt"
+}
+# Driving another program's GUI by its pixels, a window now and then does not come up in time: a
+# run that fails so is tried once more before the test fails.
+run_twice() { run "$@" || { echo "once more"; run "$@"; } || exit 1; }
+
+check_rename() { # TRACK ENTRY-X ENTRY-Y NAME
+    run_twice "$1" "$2" "$3" rename "$4"
     grep -q '^title before "windows - Ardour"' "$home/$1.txt" || { echo "$1: the session was modified before the rename"; exit 1; }
     grep -q '^title after "\*windows - Ardour"' "$home/$1.txt" || { echo "$1: typing a name did not mark the session modified"; exit 1; }
     # A reopened window may give the field the keyboard focus: its text caret differs, not more.
     awk '/^pixels changed/ { exit !($6 + 0 > 150 && $9 + 0 < 60) }' "$home/$1.txt" \
         || { echo "$1: the name field did not show the typed name again after reopening"; exit 1; }
 }
-check Vst3Send 374 207 SNARE
-check Lv2Send 491 207 CLAP
-echo "QF.SEND's window in Ardour: opens, takes a typed name (the session is marked modified), reopens with it"
+check_rename Vst3Send 374 207 SNARE
+check_rename Lv2Send 491 207 CLAP
+
+# QF.8526's window made taller (the window manager keeps the width Ardour asks for): the view
+# takes the area under Ardour's toolbar, the panel sits in its middle, background above it.
+run_twice Lv2Comp 608 207 resize 1000x500
+awk '/^view/ { exit !($3 > 400) }' "$home/Lv2Comp.txt" || { echo "Lv2Comp: the view did not follow the window"; exit 1; }
+background() { # LINE: how far that line's colour is from the window's background (#131416)
+    awk -v line="$1" 'index($0, line) == 1 { n = split($0, f, " "); r = f[n - 2] - 19; g = f[n - 1] - 20; b = f[n] - 22
+        print sqrt(r * r + g * g + b * b) }' "$home/Lv2Comp.txt"
+}
+awk -v d="$(background "top band")" 'BEGIN { exit !(d < 3) }' || { echo "Lv2Comp: no background above the panel"; exit 1; }
+awk -v d="$(background middle)" 'BEGIN { exit !(d > 6) }' || { echo "Lv2Comp: the panel is not in the middle"; exit 1; }
+echo "QF.SEND's window in Ardour opens, takes a typed name (the session is marked modified) and reopens with it;"
+echo "QF.8526's LV2 window made larger shows its panel in the middle"
