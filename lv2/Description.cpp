@@ -66,10 +66,16 @@ bool isLogarithmic (const juce::NormalisableRange<float>& range)
     return std::abs (middle - geometric) < 1e-3 * geometric;
 }
 
+/** A control port's symbol: its parameter's identifier. */
+juce::String symbolOf (const juce::AudioProcessorParameter& p, int index)
+{
+    const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&p);
+    return withId != nullptr ? withId->paramID : "param" + juce::String (index);
+}
+
 juce::String controlPort (juce::AudioProcessorParameter& p, int index, const Product& product)
 {
-    const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&p);
-    const juce::String id = withId != nullptr ? withId->paramID : "param" + juce::String (index);
+    const juce::String id = symbolOf (p, index);
     juce::String ttl;
     ttl << "    [\n        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << index << " ;\n        lv2:symbol " << quoted (id) << " ;\n"
@@ -155,11 +161,9 @@ juce::String describePresets (juce::AudioProcessor& processor, const Product& pr
         const auto& parameters = processor.getParameters();
         for (int i = 0; i < ports.numControls; ++i)
         {
-            auto& p = *parameters.getUnchecked (i);
-            const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&p);
-            const juce::String id = withId != nullptr ? withId->paramID : "param" + juce::String (i);
-            values.add ("        [ lv2:symbol " + quoted (id) + " ; pset:value " + number (toPlain (p, p.getValue()))
-                        + " ]");
+            const auto& p = *parameters.getUnchecked (i);
+            values.add ("        [ lv2:symbol " + quoted (symbolOf (p, i)) + " ; pset:value "
+                        + number (toPlain (p, p.getValue())) + " ]");
         }
         ttl << "<" << presetId << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << uri << "> ;\n"
             << "    rdfs:label " << quoted (preset.label) << " ;\n    rdfs:comment " << quoted (preset.comment)
