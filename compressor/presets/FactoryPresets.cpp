@@ -79,15 +79,11 @@ const std::vector<Preset> kFactory{
       { .thresholdDbu = 2.0f, .ratio = 3.0, .minus10 = true } },
 };
 
-} // namespace
-
-const std::vector<Preset>& factory() { return kFactory; }
-
-std::map<juce::String, float> valuesOf (const Preset& preset)
+/** The preset's values, the processor's parameter defaults where the preset sets none. */
+std::map<juce::String, float> valuesOn (const juce::AudioProcessor& processor, const Preset& preset)
 {
     std::map<juce::String, float> values;
-    QF8526Processor defaults (keybus::none);
-    for (auto* parameter : defaults.getParameters())
+    for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
 
@@ -110,12 +106,21 @@ std::map<juce::String, float> valuesOf (const Preset& preset)
     values[pid::kKey] = flag (*preset.keySource != '\0');
     return values;
 }
+} // namespace
+
+const std::vector<Preset>& factory() { return kFactory; }
+
+std::map<juce::String, float> valuesOf (const Preset& preset)
+{
+    const QF8526Processor defaults (keybus::none);
+    return valuesOn (defaults, preset);
+}
 
 juce::MemoryBlock stateOf (const Preset& preset)
 {
     QF8526Processor processor (keybus::none);
     auto& tree = processor.getParameterTree();
-    for (const auto& [id, value] : valuesOf (preset))
+    for (const auto& [id, value] : valuesOn (processor, preset))
         if (auto* parameter = tree.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     processor.setKeySource (preset.keySource);

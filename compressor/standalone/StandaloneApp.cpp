@@ -81,8 +81,8 @@ public:
     {
         auto* settings = appProperties.getUserSettings();
         const bool firstStart = ! settings->containsKey (kMuteInputKey);
-        if (! settings->containsKey (kLastStateKey) && installedPresets().isDirectory())
-            settings->setValue (kLastStateKey, installedPresets().getFullPathName());
+        if (const auto presets = installedPresets(); ! settings->containsKey (kLastStateKey) && presets.isDirectory())
+            settings->setValue (kLastStateKey, presets.getFullPathName());
         window = std::make_unique<QF8526Window> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,

@@ -23,29 +23,33 @@ run_jalv() {
     cat "$work/$name.log"; echo "jalv did not start $uri"; exit 1
 }
 
+# console FD LINE…: types the lines into a jalv's console and lets it act on them.
+console() {
+    local fd=$1
+    shift
+    for line in "$@"; do echo "$line" >&"$fd"; done
+    sleep 0.5
+}
+# logged PATTERN WHAT: the compressor's jalv printed PATTERN, or WHAT went wrong.
+logged() { grep -q "$1" "$work/comp.log" || { cat "$work/comp.log"; echo "$2"; exit 1; }; }
+
 start_tone
 run_jalv comp "$compressor" -c thrA=20 -c thrB=20
 open=$(record_tone comp:in_l comp:out_l "$work/open.wav")
-echo "set thrA -40" >&"$comp_console"
-echo "set ratioA 1" >&"$comp_console"
-echo "controls" >&"$comp_console"
-sleep 0.5
+console "$comp_console" "set thrA -40" "set ratioA 1" controls
 limited=$(record_tone comp:in_l comp:out_l "$work/limited.wav")
 echo "threshold +20 dBu: $open dB; threshold -40 dBu at ∞:1: $limited dB"
-grep -q "thrA = -40" "$work/comp.log" || { cat "$work/comp.log"; echo "the console did not set thrA"; exit 1; }
+logged "thrA = -40" "the console did not set thrA"
 awk -v o="$open" -v l="$limited" 'BEGIN { exit !(o > -1.5 && l < o - 10) }' \
     || { echo "the parameters did not reach the compressor"; exit 1; }
 
 # The bundle's factory presets, listed and loaded from jalv's console: "Room Mic Crush" takes the
 # tone (+17 dBu) 33 dB over its threshold at 20:1 and gives 10 dB back, about 21 dB down in all.
-echo "presets" >&"$comp_console"
-echo "preset $compressor#preset-room-mic-crush" >&"$comp_console"
-echo "controls" >&"$comp_console"
-sleep 0.5
+console "$comp_console" presets "preset $compressor#preset-room-mic-crush" controls
 crushed=$(record_tone comp:in_l comp:out_l "$work/crushed.wav")
 echo "through the factory preset Room Mic Crush: $crushed dB"
-grep -q "#preset-room-mic-crush (Room Mic Crush)" "$work/comp.log" || { cat "$work/comp.log"; echo "jalv does not list the presets"; exit 1; }
-grep -q "thrA = -16" "$work/comp.log" || { cat "$work/comp.log"; echo "the preset did not set thrA"; exit 1; }
+logged "#preset-room-mic-crush (Room Mic Crush)" "jalv does not list the presets"
+logged "thrA = -16" "the preset did not set thrA"
 awk -v c="$crushed" 'BEGIN { exit !(c < -15 && c > -27) }' || { echo "the preset did not reach the compressor"; exit 1; }
 
 run_jalv send "$sender"
