@@ -1,5 +1,5 @@
 #include "Signals.h"
-#include "compressor/processor/ToneResponse.h"
+#include "compressor/processor/ProgrammeChain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -20,15 +20,6 @@ juce::AudioBuffer<float> programme()
     return b;
 }
 
-/** The compressor's oversampler: two channels, one half-band equiripple stage, best quality. */
-std::unique_ptr<juce::dsp::Oversampling<float>> oversampler()
-{
-    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    os->initProcessing (kBlock);
-    return os;
-}
-
 void reportRealtime (benchmark::State& state)
 {
     state.counters["realtime"] =
@@ -36,12 +27,12 @@ void reportRealtime (benchmark::State& state)
 }
 } // namespace
 
-// The tone response in blocks of the argument's length (whole blocks, or in parts when short).
+// The tone response in blocks of the argument's length.
 static void ToneResponseParts (benchmark::State& state)
 {
     const int length = static_cast<int> (state.range (0));
     ToneResponse tone;
-    tone.prepare (kRate, kBlock);
+    tone.prepare (kRate);
     const auto input = programme();
     auto buffer = input;
     const juce::ScopedNoDenormals noDenormals; // as the processor runs it
@@ -61,14 +52,19 @@ BENCHMARK (ToneResponseParts)->Arg (512)->Arg (64)->Arg (8)->Arg (1)->Unit (benc
 static void Oversampling (benchmark::State& state)
 {
     const bool upOnly = state.range (0) != 0;
-    auto os = oversampler();
+    a8526::Upsampler2x up;
+    a8526::Downsampler2x down;
+    up.prepare (ProgrammeChain::upFilter(), 2, kBlock);
+    down.prepare (ProgrammeChain::downFilter(), 2, kBlock);
     auto buffer = programme();
+    std::vector<float> doubled[2] = { std::vector<float> (2 * kBlock), std::vector<float> (2 * kBlock) };
+    float* twice[] = { doubled[0].data(), doubled[1].data() };
     for (auto _ : state)
     {
-        juce::dsp::AudioBlock<float> block (buffer);
-        benchmark::DoNotOptimize (os->processSamplesUp (block).getChannelPointer (0));
+        up.process (buffer.getArrayOfReadPointers(), twice, 2, kBlock);
+        benchmark::DoNotOptimize (twice[0]);
         if (! upOnly)
-            os->processSamplesDown (block);
+            down.process (twice, buffer.getArrayOfWritePointers(), 2, kBlock);
     }
     reportRealtime (state);
 }

@@ -4,15 +4,16 @@
 
 #include "ToneResponse.h"
 #include "compressor/dsp/Engine.h"
+#include "compressor/dsp/HalfBand.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+#include <vector>
 
 class ProgrammeChain
 {
 public:
     static constexpr int kChannels = 2;
-
-    ProgrammeChain();
 
     /** Puts the tone response for the rate in place, sizes everything for maxChunk samples and starts the
         engine on params. Message thread, never while processing. */
@@ -31,9 +32,17 @@ public:
 
     const a8526::Display& display() const noexcept { return engine.display(); }
 
+    /** The half-band filters up and down: the framework's equiripple design at its best quality. */
+    static const std::vector<float>& upFilter();
+    static const std::vector<float>& downFilter();
+
 private:
+    static constexpr int kUpChannels = 2 * kChannels; // the programme's, then the key's
+
     a8526::Engine engine;
-    juce::dsp::Oversampling<float> oversampler[2];
+    a8526::Upsampler2x up;
+    a8526::Downsampler2x down;
+    std::vector<float> doubled[kUpChannels]; // each channel at twice the rate
     ToneResponse tone;
     bool prepared = false;
     int osLatency = 0;

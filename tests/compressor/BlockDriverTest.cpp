@@ -182,36 +182,3 @@ TEST (BlockDriver, SteadyStateProcessingAllocatesNothing)
     EXPECT_EQ (allocations.count(), 0);
     EXPECT_TRUE (p.hasKeySignal());
 }
-
-// The framework's DSP module is compiled with its sums free to be reordered: its oversampler, as
-// the chain configures it, must still give back tones across the audio band unchanged but for its
-// delay and its passband ripple.
-TEST (BlockDriver, TheOversamplerRoundTripReturnsTonesAcrossTheBand)
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 480, blocks = 20;
-    juce::dsp::Oversampling<float> os (1, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    os.initProcessing (block);
-    const int latency = static_cast<int> (os.getLatencyInSamples());
-    ASSERT_EQ (static_cast<float> (latency), os.getLatencyInSamples());
-    for (const double freq : { 100.0, 1000.0, 10000.0, 20000.0 })
-    {
-        SCOPED_TRACE (freq);
-        os.reset();
-        std::vector<float> in (block * blocks), out (block * blocks);
-        for (size_t i = 0; i < in.size(); ++i)
-            in[i] = static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * freq * static_cast<double> (i) / rate));
-        for (int b = 0; b < blocks; ++b)
-        {
-            std::copy_n (in.begin() + b * block, block, out.begin() + b * block);
-            float* channel = out.data() + b * block;
-            juce::dsp::AudioBlock<float> audio (&channel, 1, block);
-            os.processSamplesUp (audio);
-            os.processSamplesDown (audio);
-        }
-        float worst = 0.0f;
-        for (size_t i = block * 2; i < out.size(); ++i)
-            worst = std::max (worst, std::abs (out[i] - in[i - static_cast<size_t> (latency)]));
-        EXPECT_LT (worst, 0.5f * 1e-3f) << "0.01 dB of a 0.5 amplitude tone";
-    }
-}

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <complex>
-#include <set>
 
 namespace
 {
@@ -167,45 +166,71 @@ TEST (ToneResponse, ThroughTheProcessorEveryRateMeetsTheCurve)
     }
 }
 
-TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponse)
+namespace
 {
-    // Long blocks, then a long run of very short ones (the response runs in parts), medium ones,
-    // long again and random lengths: the output is the plain convolution throughout, switches
-    // included.
-    std::vector<int> pattern (24, 512);
+/** Block lengths as hosts send them: long, then a long run of very short ones, medium, the
+    longest a host may announce, and random lengths. */
+std::vector<int> hostBlockPattern (juce::Random& random)
+{
+    std::vector<int> pattern (12, 512);
     for (int i = 0; i < 600; ++i)
         pattern.push_back (1 + i % 7);
-    pattern.insert (pattern.end(), 100, 64);
-    pattern.insert (pattern.end(), 24, 512);
-    juce::Random random (8526);
-    for (int i = 0; i < 80; ++i)
-        pattern.push_back (1 + random.nextInt (512));
+    pattern.insert (pattern.end(), 40, 64);
+    pattern.insert (pattern.end(), 3, 8192);
+    pattern.insert (pattern.end(), 200, 1);
+    for (int i = 0; i < 60; ++i)
+        pattern.push_back (1 + random.nextInt (2048));
+    return pattern;
+}
+} // namespace
 
-    ToneResponse tone;
-    tone.prepare (48000.0, 512);
-    std::vector<float> input;
-    for (const int n : pattern)
-        for (int i = 0; i < n; ++i)
-            input.push_back (random.nextFloat() - 0.5f);
-    std::vector<float> output (input);
-    std::set<ToneResponse::Way> ways;
-    size_t at = 0;
-    for (const int n : pattern)
+// The response through the tone response, for any pattern of call lengths, equals the plain
+// convolution worked in double precision here, on two different channels; for the table's response
+// and for a long designed one (a 768 kHz host), whose later taps reach the longest partitions.
+TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponse)
+{
+    for (const double rate : { 48000.0, 768000.0 })
     {
-        float* channels[] = { output.data() + at };
-        tone.process (juce::dsp::AudioBlock<float> (channels, 1, static_cast<size_t> (n)));
-        ways.insert (tone.way());
-        at += static_cast<size_t> (n);
-    }
-    EXPECT_EQ (ways.size(), 3u) << "every way ran";
+        SCOPED_TRACE (rate);
+        juce::Random random (8526);
+        const auto pattern = hostBlockPattern (random);
+        const auto response = ToneResponse::responseFor (rate);
+        ToneResponse tone;
+        tone.prepare (rate);
+        ASSERT_EQ (tone.size(), static_cast<int> (response->size()));
 
-    double worst = 0.0;
-    for (size_t i = 0; i < input.size(); ++i)
-    {
-        double expected = 0.0;
-        for (size_t k = 0; k < static_cast<size_t> (irdata::kTaps) && k <= i; ++k)
-            expected += static_cast<double> (irdata::kIR[1][k]) * input[i - k];
-        worst = std::max (worst, std::abs (expected - output[i]));
+        std::vector<float> input[2];
+        for (const int n : pattern)
+            for (int i = 0; i < n; ++i)
+                for (auto& channel : input)
+                    channel.push_back (2.0f * random.nextFloat() - 1.0f);
+        std::vector<float> output[2] = { input[0], input[1] };
+        size_t at = 0;
+        for (const int n : pattern)
+        {
+            float* channels[] = { output[0].data() + at, output[1].data() + at };
+            tone.process (juce::dsp::AudioBlock<float> (channels, 2, static_cast<size_t> (n)));
+            at += static_cast<size_t> (n);
+        }
+
+        double worst = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < input[c].size(); ++i)
+            {
+                double expected = 0.0;
+                for (size_t k = 0; k < response->size() && k <= i; ++k)
+                    expected += static_cast<double> ((*response)[k]) * input[c][i - k];
+                worst = std::max (worst, std::abs (expected - output[c][i]));
+            }
+        EXPECT_LT (worst, 1e-6);
     }
-    EXPECT_LT (worst, 1e-6);
+}
+
+// Every instance at a rate off the table shares one design, made when the first is prepared.
+TEST (ToneResponse, ADesignIsMadeOncePerRateAndShared)
+{
+    const auto first = ToneResponse::responseFor (32000.0);
+    EXPECT_EQ (first, ToneResponse::responseFor (32000.0));
+    EXPECT_EQ (*first, irdata::designResponse (32000.0));
+    EXPECT_NE (first, ToneResponse::responseFor (22050.0));
 }

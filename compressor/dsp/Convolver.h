@@ -1,0 +1,57 @@
+#pragma once
+// A long response convolved at no latency, at a cost per call that follows the call's length.
+// Its first taps run as a direct filter; the rest is cut into segments of uniform partitions,
+// each segment's partitions longer than the last and each beginning no earlier than its own
+// partition length, so that a partition's share of the output is computed (through the shared
+// FFT plans) as soon as a whole partition of input has arrived and before any of it is due. The
+// shares wait in an output ring until their time comes. The two channels travel as the real and
+// imaginary parts of one complex signal: the response is real, so one complex transform each way
+// carries both. Plain C++; any call length works.
+
+#include "FftPlans.h"
+
+#include <vector>
+
+namespace a8526
+{
+class Convolver
+{
+public:
+    static constexpr int kMaxChannels = 2;
+
+    /** Takes the response (taps, a multiple of the first partition) for channels. Not on the
+        audio thread. */
+    void prepare (const float* response, int taps, int channels);
+    void reset() noexcept;
+
+    /** Filters channels in place, any length. Audio thread; allocates nothing. */
+    void process (float* const* io, int channels, int n) noexcept;
+
+private:
+    /** Taps [offset, offset + partitions × length) as spectra of `length`-sample partitions. */
+    struct Segment
+    {
+        const FftPlan* plan = nullptr; // for 2 × length values
+        int length = 0, offset = 0, partitions = 0;
+        FftwFloats response; // per partition, its 2 × length bins split: all re, then all im
+        FftwFloats history;  // the same for the inputs, a ring of partitions
+        int newest = 0;      // the ring's newest partition
+    };
+
+    void prepareSegment (Segment& s, const float* response, int taps, int length, int end);
+    /** The inputs of the last whole partition of s, heard just now: their share of the output. */
+    void runSegment (Segment& s, int channels) noexcept;
+    void processChunk (float* const* io, int channels, int offset, int n) noexcept;
+
+    int channelCount = 0, directTaps = 0;
+    std::vector<float> direct; // the first taps, last one first
+    std::vector<Segment> segments;
+
+    // Per channel: the inputs so far (the latest `kept` and room to write), and the output ring.
+    std::vector<float> inputs[kMaxChannels], ring[kMaxChannels];
+    int kept = 0, at = 0; // inputs: history length, next write position
+    int ringMask = 0;
+    long long time = 0;     // samples heard since reset
+    FftwFloats frame, bins; // one transform's scratch
+};
+} // namespace a8526
