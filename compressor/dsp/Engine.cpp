@@ -12,6 +12,12 @@ namespace a8526
 {
 Engine::Engine() noexcept { prepare (48000.0); }
 
+namespace
+{
+// The meters' floor as a linear magnitude, worked once.
+const double kMeterFloorLevel = dbToLinear (Level::kMeterFloorDb - Level::kMeterOffsetDb);
+} // namespace
+
 void Engine::prepare (double engineRate) noexcept
 {
     rc = rateConstants (engineRate);
@@ -20,6 +26,12 @@ void Engine::prepare (double engineRate) noexcept
     {
         falls.powers[k] = dbToLinear (-k * rc.meterFallDb);
         falls.ramp[k] = (k + 1) * rc.meterFallDb;
+    }
+    // The holds keep their levels and take the rate's fall.
+    for (int k = 0; k < 2; ++k)
+    {
+        inMeter[k] = MeterHold (inMeter[k].held, rc.meterFallDb, rc.meterFallFactor, kMeterFloorLevel);
+        outMeter[k] = MeterHold (outMeter[k].held, rc.meterFallDb, rc.meterFallFactor, kMeterFloorLevel);
     }
 }
 
@@ -282,8 +294,6 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
         outGain[k] = params.ch[k].minus10 ? Level::kMinus10Cut : 1.0;
     }
 
-    const double fall = rc.meterFallDb;
-
     const bool useKey = numKeyChannels > 0 && key != nullptr && params.key;
     const int keyCh[2] = { std::min (numKeyChannels - 1, 0), std::min (numKeyChannels - 1, 1) };
 
@@ -299,29 +309,19 @@ void Engine::process (float* const* io, int numChannels, const float* const* key
     const ChannelParams* settings[2] = { &params.ch[0], linked ? &params.ch[0] : &params.ch[1] };
     const StripConstants* consts[2] = { &strips[0], linked ? &strips[0] : &strips[1] };
 
-    const double floorLevel = dbToLinear (Level::kMeterFloorDb - Level::kMeterOffsetDb);
-    MeterHold inMeter[2] = { { inHold[0], fall, rc.meterFallFactor, floorLevel },
-                             { inHold[1], fall, rc.meterFallFactor, floorLevel } };
-    MeterHold outMeter[2] = { { outHold[0], fall, rc.meterFallFactor, floorLevel },
-                              { outHold[1], fall, rc.meterFallFactor, floorLevel } };
 
     const Block block{ n, linked, useKey, { keyCh[0], keyCh[1] }, { inGain[0], inGain[1] }, { outGain[0], outGain[1] },
                        { settings[0], settings[1] }, { consts[0], consts[1] }, inMeter, outMeter };
     for (int start = 0; start < numSamples; start += kBlock)
         processBlock (block, io, key, start, std::min (kBlock, numSamples - start));
-    for (int k = 0; k < 2; ++k)
-    {
-        inHold[k] = inMeter[k].held;
-        outHold[k] = outMeter[k].held;
-    }
 
     const int b = n == 2 ? 1 : 0;
     for (int k = 0; k < 2; ++k)
     {
         const int src = k == 0 ? 0 : b;
         shown.grDb[k] = static_cast<float> (grHold[src]);
-        shown.inDb[k] = static_cast<float> (inHold[src]);
-        shown.outDb[k] = static_cast<float> (outHold[src]);
+        shown.inDb[k] = static_cast<float> (inMeter[src].held);
+        shown.outDb[k] = static_cast<float> (outMeter[src].held);
         shown.gate[k] = static_cast<float> (chan[linked ? 0 : src].gateGain);
     }
 }

@@ -3,12 +3,12 @@
 // detection, gate, stereo link, gain with colour, DC blocking, output gain, bypass crossfade and
 // meter ballistics. Plain C++; single-threaded (the audio thread, or prepare while stopped).
 
+#include "EngineMath.h"
 #include "EngineParams.h"
 #include "Vector.h"
 
 namespace a8526
 {
-struct MeterHold;
 
 struct ChannelState
 {
@@ -144,8 +144,8 @@ private:
     Params params;
     ChannelState chan[2];
     Display shown;
-    double inHold[2] = { -100.0, -100.0 };
-    double outHold[2] = { -100.0, -100.0 };
+    // The level meters' holds, kept from call to call with their thresholds (see MeterHold).
+    MeterHold inMeter[2], outMeter[2];
     double grHold[2] = { 0.0, 0.0 };
     StripConstants strips[2];
     ChannelParams stripsFrom[2]; // the settings strips were computed from, at the current rate

@@ -93,7 +93,10 @@ inline double gainComputer (double overshootDb, double slope, bool softKnee) noe
 /** A falling peak hold with a cached linear threshold, so that a level which certainly cannot
     beat the hold skips its logarithm: a level beating the held dB value replaces it, anything else
     lets it fall, down to the floor. A value, so that a loop keeps it in registers; the owner
-    copies held back. */
+    copies it back. Kept from call to call, the threshold follows the hold by products of the fall
+    factor, at most one a call: over the longest fall (from the input ceiling to the floor, under
+    2 s at 100 dB/s, a call a sample at the highest host rate) they stray from the exact value by
+    under 1e-9, and kMargin allows for that; reaching the floor or being raised sets it exactly. */
 struct MeterHold
 {
     double held = Level::kMeterFloorDb;
