@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -132,19 +133,18 @@ BENCHMARK (CostAgainstLsp)
 
 namespace
 {
-/** Resident memory of this process in bytes. */
-double residentBytes()
+/** Bytes the process's heap has handed out and not taken back (what resident memory would show,
+    without the pages earlier benchmarks freed and the heap kept). */
+double heapBytes()
 {
-    std::ifstream statm ("/proc/self/statm");
-    double pages = 0.0, resident = 0.0;
-    statm >> pages >> resident;
-    return resident * static_cast<double> (sysconf (_SC_PAGESIZE));
+    const auto info = mallinfo2();
+    return static_cast<double> (info.uordblks + info.hblkhd);
 }
 } // namespace
 
 // Bringing instances up one after another, as a session loads: instantiate, activate and a first
 // 512-frame run each; the first instance in the process, then the mean of each further one, in
-// milliseconds; resident memory per further instance in MB. Args: rate, 0 for QF.8526 or 1 for
+// milliseconds; the memory each further instance takes, in MB. Args: rate, 0 for QF.8526 or 1 for
 // LSP's compressor.
 static void BringUp (benchmark::State& state)
 {
@@ -168,11 +168,11 @@ static void BringUp (benchmark::State& state)
                 std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
             (i == 0 ? first : further) += ms;
             if (i == 0)
-                memoryAfterFirst = residentBytes();
+                memoryAfterFirst = heapBytes();
         }
         state.counters["first_ms"] = first;
         state.counters["further_ms"] = further / (kInstances - 1);
-        state.counters["MB_each"] = (residentBytes() - memoryAfterFirst) / (kInstances - 1) / 1e6;
+        state.counters["MB_each"] = (heapBytes() - memoryAfterFirst) / (kInstances - 1) / 1e6;
     }
 }
 BENCHMARK (BringUp)

@@ -10,7 +10,7 @@ namespace lv2
 {
 namespace
 {
-constexpr int kStartTimeoutMs = 10000, kIdleSleepMs = 1;
+constexpr int kStartTimeoutMs = 10000;
 }
 
 MessageThread::MessageThread() : juce::Thread ("QF LV2 messages") { start(); }
@@ -31,6 +31,7 @@ void MessageThread::start()
 void MessageThread::stop()
 {
     signalThreadShouldExit();
+    juce::MessageManager::callAsync ([] {}); // wakes the thread from its wait for the next message
     stopThread (-1);
 }
 
@@ -38,9 +39,10 @@ void MessageThread::run()
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     started.signal();
+    // Waits in the queue until a message comes, so that a session whose plug-ins have no window
+    // costs nothing while the host does not call them.
     while (! threadShouldExit())
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (kIdleSleepMs);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 HostDrivenLoop::HostDrivenLoop()

@@ -26,6 +26,11 @@ QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFact
 {
     // Maps (and faults in) the key bus here, so that the audio thread never does.
     keyBus();
+    // The tree's own timer copies the parameters' values into it several times a second for as
+    // long as the instance lives. Saving a state copies them itself and nothing else reads the
+    // tree, so an idle session's instances need not wake for it. The timer is a private base of
+    // the tree, which only a C-style cast reaches.
+    ((juce::Timer&) apvts).stopTimer();
 }
 
 QF8526Processor::~QF8526Processor() { cancelPendingUpdate(); }

@@ -10,14 +10,18 @@
 
 #include <limits>
 #include <random>
+#include <sys/mman.h>
 #include <sys/wait.h>
+
+#include <atomic>
+#include <new>
 
 using namespace testsupport;
 
 namespace
 {
-/** Writes hostile values all over the region for ms milliseconds; runs in a forked child. */
-[[noreturn]] void scribble (keybus::Region& region, int ms)
+/** Writes hostile values all over the region until stop is set; runs in a forked child. */
+[[noreturn]] void scribble (keybus::Region& region, const std::atomic<int>& stop)
 {
     std::mt19937_64 random (static_cast<uint64_t> (::getpid()));
     const auto any = [&] (uint64_t n) { return static_cast<size_t> (random() % n); };
@@ -28,8 +32,7 @@ namespace
                            3e38f,
                            1e-42f,
                            0.5f };
-    const int64_t end = keybus::nowMs() + ms;
-    while (keybus::nowMs() < end)
+    while (stop.load (std::memory_order_relaxed) == 0)
     {
         keybus::Slot& s = region.slots[any (keybus::kNumSlots)];
         const int64_t value = random() % 2 == 0 ? wild[any (std::size (wild))] : static_cast<int64_t> (random());
@@ -106,19 +109,30 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
         ASSERT_TRUE (play());
     ASSERT_TRUE (p.hasKeySignal());
 
+    // The scribbling goes on until the compressor has fallen back (or a deadline no machine's load
+    // explains has passed), however fast this machine runs either process.
+    void* shared = ::mmap (nullptr, sizeof (std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE (shared, MAP_FAILED);
+    auto* stop = new (shared) std::atomic<int> (0);
     const pid_t child = ::fork();
     if (child == 0)
-        scribble (*bus.region, 2000);
-    int status = 0;
+        scribble (*bus.region, *stop);
     bool fellBack = false;
-    while (::waitpid (child, &status, WNOHANG) == 0)
+    for (const int64_t giveUp = keybus::nowMs() + 60000; ! fellBack && keybus::nowMs() < giveUp;)
     {
-        ASSERT_TRUE (play()) << "block " << blocks;
-        fellBack = fellBack || ! p.hasKeySignal();
+        const bool finite = play();
+        fellBack = ! p.hasKeySignal();
+        if (! finite)
+            break;
         juce::Thread::sleep (2);
     }
+    stop->store (1, std::memory_order_relaxed);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    ::munmap (shared, sizeof (std::atomic<int>));
+    ASSERT_TRUE (allFinite (block, p)) << "block " << blocks;
     ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
-    EXPECT_TRUE (fellBack);
+    EXPECT_TRUE (fellBack) << "the compressor kept a key through a minute of scribbling";
 
     // The header was scribbled on too; this process keeps its mapping, so only the slots matter.
     const int64_t deadline = keybus::nowMs() + 8000;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,4 +220,60 @@ TEST (Lv2Host, PortsSayTheirUnitsAsTheProductMeansThem)
         EXPECT_TRUE (units[threshold].contains ("units:symbol \"dBu\"")) << threshold << ": " << units[threshold];
     EXPECT_TRUE (units["outA"].startsWith ("units:db")) << units["outA"];
     EXPECT_TRUE (units["atkA"].startsWith ("units:ms")) << units["atkA"];
+}
+
+namespace
+{
+/** This process's threads by id, with their names. */
+std::map<std::string, std::string> threadsByName()
+{
+    std::map<std::string, std::string> threads;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        threads[task.getFileName().toStdString()] = task.getChildFile ("comm").loadFileAsString().trim().toStdString();
+    return threads;
+}
+
+/** How often a thread has gone to sleep and been woken or preempted. */
+long long switchesOf (const std::string& id)
+{
+    long long total = 0;
+    juce::StringArray lines;
+    juce::File ("/proc/self/task/" + id + "/status").readLines (lines);
+    for (const auto& line : lines)
+        if (line.contains ("ctxt_switches:"))
+            total += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return total;
+}
+} // namespace
+
+// A session's instances without windows share one message thread, which sleeps until a message
+// comes: 32 instances add no thread but it and the framework's timer thread, and while nobody
+// calls them it wakes no more often than the framework's queue polls on its own (every 2 s),
+// where it once woke every millisecond.
+TEST (Lv2Host, IdleInstancesShareOneThreadThatSleepsUntilAMessageComes)
+{
+    constexpr int kInstances = 32, kQueuePollMs = 2000;
+    const auto before = threadsByName();
+    std::vector<std::unique_ptr<Compressor>> instances;
+    for (int i = 0; i < kInstances; ++i)
+    {
+        instances.push_back (std::make_unique<Compressor> (512));
+        ASSERT_NE (instances.back()->handle, nullptr);
+        instances.back()->play ({ 512 });
+    }
+    std::string messages;
+    for (const auto& [id, name] : threadsByName())
+    {
+        if (name == "QF LV2 messages")
+            messages = id;
+        else
+            EXPECT_TRUE (before.count (id) == 1 || name == "JUCE Timer") << "a new thread: " << name;
+    }
+    ASSERT_FALSE (messages.empty()) << "no message thread";
+    const long long switches = switchesOf (messages);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    // Whatever the machine's load stretched the sleep to, the queue's own polls bound the wakes.
+    EXPECT_LE (switchesOf (messages) - switches, 2 + static_cast<long long> (elapsedMs / kQueuePollMs));
 }
