@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <malloc.h>
 #include <random>
@@ -24,9 +25,12 @@ const char* const kLspCompressor = "http://lsp-plug.in/plugins/lv2/compressor_st
 const char* const kLspKeyedCompressor = "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo";
 constexpr int kLspExternalSideChain = 2;
 
+/** The plug-ins on the machine and this build's QF.8526 bundle, or the one QF_BENCH_LV2_BUNDLE
+    names (another build's, to compare two builds in the same run of the machine). */
 const bench::Lv2World& world()
 {
-    static const bench::Lv2World w ({ QF8526_LV2_BUNDLE });
+    const char* other = std::getenv ("QF_BENCH_LV2_BUNDLE");
+    static const bench::Lv2World w ({ other != nullptr ? other : QF8526_LV2_BUNDLE });
     return w;
 }
 

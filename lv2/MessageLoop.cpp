@@ -15,11 +15,9 @@ constexpr int kStartTimeoutMs = 10000;
 
 MessageThread::MessageThread() : juce::Thread ("QF LV2 messages") { start(); }
 
-MessageThread::~MessageThread()
-{
-    juce::MessageManager::getInstance()->stopDispatchLoop();
-    stop();
-}
+// Stopped by a message it wakes for: the framework's stopDispatchLoop would refuse every message
+// posted after it, the wake-up among them.
+MessageThread::~MessageThread() { stop(); }
 
 void MessageThread::start()
 {

@@ -173,12 +173,20 @@ TEST (BlockDriver, SteadyStateProcessingAllocatesNothing)
                 block.setSample (c, i, random.nextFloat() - 0.5f);
     };
     fill();
+    // Long blocks, then the lengths at which the tone response's partitions fill at different
+    // points of a call and the sampler's lines move back to their start.
+    std::vector<std::unique_ptr<juce::AudioBuffer<float>>> pieces;
+    for (const int n : { 1, 7, 63, 64, 65, 333, 511 })
+        pieces.push_back (std::make_unique<juce::AudioBuffer<float>> (block.getArrayOfWritePointers(), 4, n));
     ScopedAllocationCount allocations;
     for (int n = 0; n < 50; ++n)
     {
         p.processBlock (block, midi);
         p.processBlockBypassed (block, midi);
     }
+    for (int round = 0; round < 40; ++round)
+        for (auto& piece : pieces)
+            p.processBlock (*piece, midi);
     EXPECT_EQ (allocations.count(), 0);
     EXPECT_TRUE (p.hasKeySignal());
 }
