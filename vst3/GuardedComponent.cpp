@@ -1,5 +1,6 @@
 #include "GuardedComponent.h"
 
+#include "RestoreScope.h"
 #include "StateStream.h"
 
 #include "state/Guarded.h"
@@ -82,6 +83,7 @@ tresult PLUGIN_API GuardedComponent::setState (IBStream* stream)
         if (! checked.has_value())
             return tresult{ kResultFalse }; // damaged: the current settings stay
         MemoryStream copy (*checked);
+        const RestoreScope restoring; // a new latency reaches the host after this call
         return inner->setState (&copy);
     });
 }

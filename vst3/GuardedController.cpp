@@ -1,16 +1,15 @@
 // The framework's edit controller with a border post between it and the host. A restart
-// request it makes while the host is inside its setComponentState call reaches the host later,
-// on the message thread, after that call has returned: the framework asks for a parameter
-// refresh from inside setComponentState, and a host that holds its processing lock while
-// restoring state and takes the same lock to serve the request (Ardour 7.3 when recalling a
-// preset) would otherwise wait on itself. A value that is not a finite number never reaches a
-// parameter, and no exception reaches the host.
+// request it makes while the host is restoring a state (its setComponentState call, or the
+// component's setState, where the processor reports a new latency) reaches the host later, on
+// the message thread, after that call has returned (see RestoreScope). A value that is not a
+// finite number never reaches a parameter, and no exception reaches the host.
 
 #include "GuardedController.h"
 
 #include "state/Guarded.h"
 
 #include "ComObject.h"
+#include "RestoreScope.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,14 +23,13 @@ namespace
 using namespace Steinberg;
 using state::guarded;
 
-/** Passes the host's component handler through, holding back restarts while deferring. */
+/** Passes the host's component handler through, holding back restarts during a restore. */
 class DeferringHandler final : public Vst::IComponentHandler, private RefCounted
 {
 public:
     explicit DeferringHandler (Vst::IComponentHandler* hostHandler) : host (hostHandler) { host->addRef(); }
 
     Vst::IComponentHandler* hostHandler() const { return host; }
-    void deferRestarts (bool on) { deferring = on; }
 
     tresult PLUGIN_API beginEdit (Vst::ParamID id) override { return host->beginEdit (id); }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue v) override { return host->performEdit (id, v); }
@@ -39,14 +37,15 @@ public:
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        if (! deferring)
+        if (! RestoreScope::active())
             return host->restartComponent (flags);
         addRef();
-        juce::MessageManager::callAsync ([this, flags]
-        {
-            host->restartComponent (flags);
-            release();
-        });
+        juce::MessageManager::callAsync (
+            [this, flags]
+            {
+                host->restartComponent (flags);
+                release();
+            });
         return kResultOk;
     }
 
@@ -67,7 +66,6 @@ private:
     ~DeferringHandler() override { host->release(); }
 
     Vst::IComponentHandler* host;
-    bool deferring = false; // message thread only, like every edit controller call
 };
 
 /** The framework's edit controller with the handler above between it and the host. Every
@@ -79,34 +77,34 @@ public:
 
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
-        if (handler != nullptr)
-            handler->deferRestarts (true);
-        const tresult result = guarded (kInternalError, [&] { return inner->setComponentState (state); });
-        if (handler != nullptr)
-            handler->deferRestarts (false);
-        return result;
+        const RestoreScope restoring;
+        return guarded (kInternalError, [&] { return inner->setComponentState (state); });
     }
 
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* hostHandler) override
     {
         if (handler != nullptr && handler->hostHandler() == hostHandler)
             return kResultTrue;
-        return guarded (kInternalError, [&]
-        {
-            auto* previous = handler;
-            handler = hostHandler != nullptr ? new DeferringHandler (hostHandler) : nullptr;
-            const tresult result = inner->setComponentHandler (handler);
-            if (previous != nullptr)
-                previous->release();
-            return result;
-        });
+        return guarded (kInternalError,
+                        [&]
+                        {
+                            auto* previous = handler;
+                            handler = hostHandler != nullptr ? new DeferringHandler (hostHandler) : nullptr;
+                            const tresult result = inner->setComponentHandler (handler);
+                            if (previous != nullptr)
+                                previous->release();
+                            return result;
+                        });
     }
 
     tresult PLUGIN_API initialize (FUnknown* context) override
     {
         return guarded (kInternalError, [&] { return inner->initialize (context); });
     }
-    tresult PLUGIN_API terminate() override { return guarded (kInternalError, [&] { return inner->terminate(); }); }
+    tresult PLUGIN_API terminate() override
+    {
+        return guarded (kInternalError, [&] { return inner->terminate(); });
+    }
     tresult PLUGIN_API setState (IBStream* state) override
     {
         return guarded (kInternalError, [&] { return inner->setState (state); });
@@ -115,7 +113,10 @@ public:
     {
         return guarded (kInternalError, [&] { return inner->getState (state); });
     }
-    int32 PLUGIN_API getParameterCount() override { return guarded (0, [&] { return inner->getParameterCount(); }); }
+    int32 PLUGIN_API getParameterCount() override
+    {
+        return guarded (0, [&] { return inner->getParameterCount(); });
+    }
     tresult PLUGIN_API getParameterInfo (int32 index, Vst::ParameterInfo& info) override
     {
         return guarded (kInternalError, [&] { return inner->getParameterInfo (index, info); });

@@ -21,10 +21,6 @@ bool QF8526Processor::chooseKeySource (const juce::String& name)
     return true;
 }
 
-// A state restore is a host call: telling the host about the new latency from inside it makes
-// some hosts restart the plug-in while they hold their own locks, so it is told afterwards.
-void QF8526Processor::handleAsyncUpdate() { reportLatency(); }
-
 void QF8526Processor::setKeyDelayMs (float ms)
 {
     const float clamped = juce::jlimit (0.0f, kMaxKeyDelayMs, ms);

@@ -33,7 +33,7 @@ QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFact
     ((juce::Timer&) apvts).stopTimer();
 }
 
-QF8526Processor::~QF8526Processor() { cancelPendingUpdate(); }
+QF8526Processor::~QF8526Processor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout QF8526Processor::createLayout() { return pid::createLayout(); }
 

@@ -11,7 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class QF8526Processor : public juce::AudioProcessor, private juce::AsyncUpdater
+class QF8526Processor : public juce::AudioProcessor
 {
 public:
     /** Makes the window; the plug-in entry supplies it, so that the processor needs no GUI code. */
@@ -101,7 +101,6 @@ private:
     void reportLatency();
     void settingChanged();
     bool chooseKeySource (const juce::String& name);
-    void handleAsyncUpdate() override;
     juce::ValueTree knownParameters (const juce::XmlElement& xml) const;
     void writeState (juce::MemoryBlock& dest, bool withZoom);
 

@@ -35,8 +35,10 @@ void QF8526Processor::setStateInformation (const void* data, int sizeInBytes)
 
     if (const auto scale = state::finiteAttribute (*xml, kUiScale.toString()))
         uiScale.store (juce::jlimit (kMinUiScale, kMaxUiScale, static_cast<float> (*scale)));
+    // The latency changes with the delay, in this call: a render that starts right after the
+    // restore is aligned. (The VST3 entry point tells the host after the restore returns.)
     if (chooseKeySource (xml->getStringAttribute (kKeySource)))
-        triggerAsyncUpdate();
+        reportLatency();
     keyDelayMs.store (
         juce::jlimit (0.0f, kMaxKeyDelayMs,
                       static_cast<float> (state::finiteAttribute (*xml, kKeyDelayMs.toString()).value_or (0.0))));

@@ -111,7 +111,8 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
 
     // The scribbling goes on until the compressor has fallen back (or a deadline no machine's load
     // explains has passed), however fast this machine runs either process.
-    void* shared = ::mmap (nullptr, sizeof (std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        ::mmap (nullptr, sizeof (std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE (shared, MAP_FAILED);
     auto* stop = new (shared) std::atomic<int> (0);
     const pid_t child = ::fork();

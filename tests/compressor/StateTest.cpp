@@ -109,10 +109,10 @@ TEST (State, SavingAfterRestoringReproducesTheRestoredValues)
     EXPECT_FALSE (restored.readParams().link);
 }
 
-TEST (State, ARestoredKeySourceReportsItsLatencyAfterTheRestoreReturns)
+TEST (State, ARestoredKeySourceReportsItsLatencyWithinTheRestore)
 {
-    // Hosts restore state from inside their own calls; a latency change reported from there can
-    // make a host restart the plug-in while it holds its locks.
+    // A render may start as soon as the restore returns: by then the delay and the latency the
+    // host reads agree (the VST3 entry point passes the notice on after the host's call).
     struct LatencyWatch : juce::AudioProcessorListener
     {
         int changes = 0;
@@ -129,16 +129,12 @@ TEST (State, ARestoredKeySourceReportsItsLatencyAfterTheRestoreReturns)
 
     QF8526Processor p;
     p.prepareToPlay (48000.0, 512);
-    const int unkeyed = p.getLatencySamples();
+    EXPECT_EQ (p.getLatencySamples(), 49);
     LatencyWatch watch;
     p.addListener (&watch);
     p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    EXPECT_EQ (watch.changes, 0);
-    EXPECT_EQ (p.getLatencySamples(), unkeyed);
-
-    dispatchPendingMessages();
     EXPECT_EQ (watch.changes, 1);
-    EXPECT_EQ (p.getLatencySamples(), unkeyed + QF8526TestAccess::keyBusDelay (p));
+    EXPECT_EQ (p.getLatencySamples(), 49 + 512) << "the oversampling's 49 samples and one host block";
     p.removeListener (&watch);
 }
 

@@ -38,7 +38,7 @@ struct Compressor
     {
         if (! library.open (QF8526_LV2_BINARY))
             return;
-        auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (library.getFunction ("lv2_descriptor"));
+        auto* entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)> (library.getFunction ("lv2_descriptor"));
         descriptor = entry != nullptr ? entry (0) : nullptr;
         if (descriptor == nullptr)
             return;
@@ -91,10 +91,12 @@ struct Compressor
                     in[static_cast<size_t> (c)].resize (static_cast<size_t> (n));
                     out[static_cast<size_t> (c)].assign (static_cast<size_t> (n), 0.0f);
                     for (int i = 0; i < n; ++i)
-                        in[static_cast<size_t> (c)][static_cast<size_t> (i)] =
-                            0.9f * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (t + i) / kRate));
-                    descriptor->connect_port (handle, static_cast<uint32_t> (kMainIn + c), in[static_cast<size_t> (c)].data());
-                    descriptor->connect_port (handle, static_cast<uint32_t> (kMainOut + c), out[static_cast<size_t> (c)].data());
+                        in[static_cast<size_t> (c)][static_cast<size_t> (i)] = 0.9f
+                            * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (t + i) / kRate));
+                    descriptor->connect_port (handle, static_cast<uint32_t> (kMainIn + c),
+                                              in[static_cast<size_t> (c)].data());
+                    descriptor->connect_port (handle, static_cast<uint32_t> (kMainOut + c),
+                                              out[static_cast<size_t> (c)].data());
                 }
                 descriptor->run (handle, static_cast<uint32_t> (n));
                 t += n;
@@ -195,11 +197,7 @@ TEST (Lv2Host, ARestoredKeySourceReportsOneNominalBlockOfLatency)
         std::memcpy (bytes.data() + 4, &length, 4);
 
         ASSERT_EQ (keyed.state().restore (keyed.handle, StateStore::retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
-        for (int i = 0; i < 20 && keyed.latency != static_cast<float> (latency); ++i)
-        {
-            keyed.play ({ 256 });
-            std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the report comes from the message thread
-        }
+        keyed.play ({ 256 }); // the first run after the restore reports it
         EXPECT_EQ (keyed.latency, static_cast<float> (latency)) << "nominal block " << nominalBlock;
     }
 }

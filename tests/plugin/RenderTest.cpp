@@ -6,11 +6,9 @@
 #include "support/TestHelpers.h"
 #include "support/Vst3Host.h"
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 using testsupport::Lv2Plugin;
 using testsupport::Vst3Plugin;
@@ -39,52 +37,49 @@ float impulse (long long frame) { return frame == 0 ? 0.5f : 0.0f; }
 struct Host
 {
     const char* format;
-    std::function<std::vector<float> (std::function<float (long long)> signal, long long frames, const juce::MemoryBlock* state,
-                                      int& latency)>
+    std::function<std::vector<float> (std::function<float (long long)> signal, long long frames,
+                                      const juce::MemoryBlock* state, int& latency)>
         render;
 };
 
-/** A restored key source's latency is reported from the plug-in's message thread, after the
-    restore has returned: the render waits for it, as a host's session load does. */
-void restoreAndLetTheLatencyReportArrive (const std::function<void()>& restore)
-{
-    restore();
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
-}
-
-/** Renders channel 0 of QF.8526 as an LV2 plug-in in a host announcing kBlock. */
-std::vector<float> renderLv2 (std::function<float (long long)> signal, long long frames, const juce::MemoryBlock* state, int& latency)
+/** Renders channel 0 of QF.8526 as an LV2 plug-in in a host announcing kBlock, started right
+    after the restore; latency is what the first run reported. */
+std::vector<float> renderLv2 (std::function<float (long long)> signal, long long frames, const juce::MemoryBlock* state,
+                              int& latency)
 {
     Lv2Plugin plugin (QF8526_LV2_BINARY, kRate, kBlock);
     plugin.signal = std::move (signal);
     if (state != nullptr)
-        restoreAndLetTheLatencyReportArrive ([&] { plugin.restoreBlob (*state); });
+        plugin.restoreBlob (*state);
     std::vector<float> out;
     for (long long done = 0; done < frames; done += kBlock)
     {
         plugin.run (kBlock);
+        if (done == 0)
+            latency = static_cast<int> (plugin.latency());
         out.insert (out.end(), plugin.output (0).begin(), plugin.output (0).end());
     }
-    latency = static_cast<int> (plugin.latency());
     return out;
 }
 
-/** Renders channel 0 of QF.8526 as a VST3 plug-in set up for kBlock. */
-std::vector<float> renderVst3 (std::function<float (long long)> signal, long long frames, const juce::MemoryBlock* state, int& latency)
+/** Renders channel 0 of QF.8526 as a VST3 plug-in set up for kBlock, started right after the
+    restore; latency is what it reported before the first block. */
+std::vector<float> renderVst3 (std::function<float (long long)> signal, long long frames,
+                               const juce::MemoryBlock* state, int& latency)
 {
     Vst3Plugin plugin (QF8526_VST3_BINARY);
     plugin.signal = std::move (signal);
     if (state != nullptr)
-        restoreAndLetTheLatencyReportArrive ([&]
-        { plugin.restore ({ static_cast<const char*> (state->getData()), static_cast<const char*> (state->getData()) + state->getSize() }); });
+        plugin.restore ({ static_cast<const char*> (state->getData()),
+                          static_cast<const char*> (state->getData()) + state->getSize() });
     plugin.start (kRate, kBlock);
+    latency = static_cast<int> (plugin.getProcessor().getLatencySamples());
     std::vector<float> out;
     for (long long done = 0; done < frames; done += kBlock)
     {
         plugin.process (kBlock);
         out.insert (out.end(), plugin.output (0).begin(), plugin.output (0).end());
     }
-    latency = static_cast<int> (plugin.getProcessor().getLatencySamples());
     return out;
 }
 
@@ -121,7 +116,8 @@ TEST (Render, FullSpeedRendersAreIdenticalAndWholeFromTheFirstSample)
 
 TEST (Render, AnImpulseLeavesAtTheReportedLatencyWithAndWithoutAKeySource)
 {
-    const auto keyed = testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 keySource=\"NOBODY\"/>");
+    const auto keyed =
+        testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 keySource=\"NOBODY\"/>");
     struct Mode
     {
         const char* name;
@@ -134,17 +130,12 @@ TEST (Render, AnImpulseLeavesAtTheReportedLatencyWithAndWithoutAKeySource)
         for (const auto& mode : modes)
         {
             SCOPED_TRACE (std::string (host.format) + ", " + mode.name);
+            // The render starts right after the restore: the first report and the delay agree.
             int latency = 0;
-            std::vector<float> out;
-            // The latency a restored key source brings is reported from the message thread.
-            for (int attempt = 0; attempt < 50 && latency != mode.latency; ++attempt)
-            {
-                out = host.render (impulse, 4 * kBlock, mode.state, latency);
-                if (latency != mode.latency)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            }
+            const auto out = host.render (impulse, 4 * kBlock, mode.state, latency);
             EXPECT_EQ (latency, mode.latency);
-            const auto peak = std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            const auto peak = std::max_element (out.begin(), out.end(),
+                                                [] (float a, float b) { return std::abs (a) < std::abs (b); });
             EXPECT_EQ (peak - out.begin(), latency);
         }
 }

@@ -2,6 +2,7 @@
 // component handler that notes when the plug-in calls back into it. A host may hold its
 // processing lock while it restores state and take the same lock to serve a restart request,
 // so no restart may arrive while the host's setComponentState call is running.
+#include "support/TestHelpers.h"
 #include "support/Vst3Host.h"
 
 #include <atomic>
@@ -91,4 +92,34 @@ TEST (Vst3StateRestore, RestartRequestsReachTheHostOnlyAfterItsStateCallReturns)
 
         controller->setComponentHandler (nullptr);
     }
+}
+
+// A restored key source changes the latency inside the component's setState: the processor
+// reports it there (an LV2 host reads it on its next run), and the VST3 entry point passes the
+// restart on to the host only after the call has returned.
+TEST (Vst3StateRestore, ARestoredKeySourcesLatencyReachesTheHostAfterTheComponentsStateCall)
+{
+    Vst3Plugin plugin (QF8526_VST3_BINARY);
+    ASSERT_TRUE (plugin.loaded());
+    RecordingHandler handler;
+    ASSERT_EQ (plugin.getController().setComponentHandler (&handler), kResultTrue);
+    ASSERT_EQ (plugin.start (48000.0, 512), kResultOk);
+    EXPECT_EQ (plugin.getProcessor().getLatencySamples(), 49u);
+
+    const auto blob =
+        testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 keySource=\"NOBODY\"/>");
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    MemoryStream state (std::vector<char> (bytes, bytes + blob.getSize()));
+    handler.insideStateCall = true;
+    EXPECT_EQ (plugin.getComponent().setState (&state), kResultOk);
+    handler.insideStateCall = false;
+    EXPECT_TRUE (handler.during.empty()) << "a restart while the host's state call ran";
+    EXPECT_EQ (plugin.getProcessor().getLatencySamples(), 49u + 512u)
+        << "the oversampling's 49 samples and one host block";
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (! handler.restartedAfter (Vst::kLatencyChanged) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_TRUE (handler.restartedAfter (Vst::kLatencyChanged)) << "the host never heard of the new latency";
+    plugin.getController().setComponentHandler (nullptr);
 }
