@@ -11,7 +11,6 @@ namespace state
 namespace
 {
 constexpr uint32_t kMagic = 0x21324356; // the framework's XML-in-binary header
-constexpr int kHeaderBytes = 8;
 
 uint32_t readLittleEndian (const unsigned char* p) noexcept
 {
@@ -133,14 +132,15 @@ std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes
 std::optional<juce::MemoryBlock> decodeLengthPrefixedBase64 (const char* text, size_t size)
 {
     // The framework's encoder writes the byte count, a dot, then one character per six bits.
-    constexpr size_t kMaxBlobBytes = kHeaderBytes + kMaxTextBytes + 1, kMaxDigits = 7;
+    constexpr size_t kMaxDigits = 7;
     constexpr const char* kAlphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
     if (text == nullptr)
         return std::nullopt;
     size_t digits = 0, bytes = 0;
     while (digits < size && digits <= kMaxDigits && text[digits] >= '0' && text[digits] <= '9')
         bytes = bytes * 10 + static_cast<size_t> (text[digits++] - '0');
-    if (digits == 0 || digits > kMaxDigits || digits >= size || text[digits] != '.' || bytes == 0 || bytes > kMaxBlobBytes)
+    if (digits == 0 || digits > kMaxDigits || digits >= size || text[digits] != '.' || bytes == 0
+        || bytes > static_cast<size_t> (kMaxBlobBytes))
         return std::nullopt;
 
     const char* encoded = text + digits + 1;
