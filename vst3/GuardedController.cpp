@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vst3
 {
@@ -131,15 +132,35 @@ public:
     {
         if (text == nullptr)
             return kInvalidArgument;
-        return guarded (kInternalError, [&] { return inner->getParamValueByString (id, text, v); });
+        // A String128 is read within its 128 characters, whether the host ended it or not; a text
+        // that reads as no number ("nan", "inf") is no value.
+        Vst::String128 bounded{};
+        for (size_t i = 0; i + 1 < std::size (bounded) && text[i] != 0; ++i)
+            bounded[i] = text[i];
+        return guarded (kInternalError,
+                        [&]
+                        {
+                            Vst::ParamValue value = 0.0;
+                            const tresult result = inner->getParamValueByString (id, bounded, value);
+                            if (result != kResultOk)
+                                return result;
+                            if (! std::isfinite (value))
+                                return tresult{ kResultFalse };
+                            v = sane (value);
+                            return result;
+                        });
     }
     Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue v) override
     {
-        return guarded (0.0, [&] { return inner->normalizedParamToPlain (id, sane (v)); });
+        return guarded (0.0, [&] { return finite (inner->normalizedParamToPlain (id, sane (v))); });
     }
     Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID id, Vst::ParamValue v) override
     {
-        return guarded (0.0, [&] { return inner->plainParamToNormalized (id, v); });
+        // A plain value beyond any number is held at the largest; not a number at all maps to 0.
+        const auto plain = std::isnan (v)
+            ? 0.0
+            : std::clamp (v, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+        return guarded (0.0, [&] { return sane (inner->plainParamToNormalized (id, plain)); });
     }
     Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override
     {
@@ -179,6 +200,7 @@ private:
 
     /** A normalised value held to 0..1, and 0 when it is not a number. */
     static Vst::ParamValue sane (Vst::ParamValue v) { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.0; }
+    static Vst::ParamValue finite (Vst::ParamValue v) { return std::isfinite (v) ? v : 0.0; }
 
     Vst::IEditController* inner;
     DeferringHandler* handler = nullptr;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sys/mman.h>
 
 using namespace hostile;
 using namespace Steinberg;
@@ -81,7 +82,8 @@ std::vector<char> withOurPart (const std::vector<char>& saved, const juce::Memor
 std::vector<std::pair<std::string, std::vector<char>>> damagedStreams (const std::vector<char>& saved)
 {
     std::vector<std::pair<std::string, std::vector<char>>> streams;
-    const size_t ours = Subject::ourPart (saved), marker = ours, lengthField = saved.size() - kMagicBytes - kLengthBytes;
+    const size_t ours = Subject::ourPart (saved), marker = ours,
+                 lengthField = saved.size() - kMagicBytes - kLengthBytes;
     const auto flipBits = [&] (const std::string& field, size_t from, size_t bytes)
     {
         for (size_t bit = 0; bit < bytes * 8; ++bit)
@@ -96,7 +98,8 @@ std::vector<std::pair<std::string, std::vector<char>>> damagedStreams (const std
     flipBits ("the private section's length", lengthField, kLengthBytes);
     flipBits ("the private section", marker + kLengthBytes, lengthField - marker - kLengthBytes);
     for (size_t cut = 0; cut < saved.size(); ++cut)
-        streams.push_back ({ "cut at " + std::to_string (cut), { saved.begin(), saved.begin() + static_cast<std::ptrdiff_t> (cut) } });
+        streams.push_back (
+            { "cut at " + std::to_string (cut), { saved.begin(), saved.begin() + static_cast<std::ptrdiff_t> (cut) } });
     return streams;
 }
 
@@ -120,13 +123,17 @@ TEST (HostileVst3, StatesWithADocumentTypeAreRefused)
     {
         Subject subject{ product, nullptr };
         const auto texts = testsupport::documentTypeTexts (product.stateRoot);
-        expectNone (testsupport::runForked (static_cast<int> (texts.size()), [&] (int i)
-        {
-            auto& plugin = subject.get();
-            const auto before = plugin.state();
-            plugin.restore (withOurPart (before, testsupport::stateBlob (texts[static_cast<size_t> (i)].second.c_str())));
-            return subject.after (before, true);
-        }), [&] (int i) { return std::string (product.name) + ", " + texts[static_cast<size_t> (i)].first; });
+        expectNone (testsupport::runForked (
+                        static_cast<int> (texts.size()),
+                        [&] (int i)
+                        {
+                            auto& plugin = subject.get();
+                            const auto before = plugin.state();
+                            plugin.restore (withOurPart (
+                                before, testsupport::stateBlob (texts[static_cast<size_t> (i)].second.c_str())));
+                            return subject.after (before, true);
+                        }),
+                    [&] (int i) { return std::string (product.name) + ", " + texts[static_cast<size_t> (i)].first; });
     }
 }
 
@@ -135,21 +142,26 @@ TEST (HostileVst3, DamagedStateStreamsAreRefusedWhole)
     for (const auto& product : kProducts)
     {
         // The table is made from a real save, in a child like every case: no plug-in runs here.
-        const auto saved = testsupport::inChild ([&]
-        {
-            const auto bytes = Vst3Plugin (product.vst3Binary).state();
-            return std::string (bytes.begin(), bytes.end());
-        });
+        const auto saved = testsupport::inChild (
+            [&]
+            {
+                const auto bytes = Vst3Plugin (product.vst3Binary).state();
+                return std::string (bytes.begin(), bytes.end());
+            });
         ASSERT_GT (saved.size(), kMagicBytes + 2 * kLengthBytes);
         const auto streams = damagedStreams ({ saved.begin(), saved.end() });
         Subject subject{ product, nullptr };
-        expectNone (testsupport::runForked (static_cast<int> (streams.size()), [&] (int i)
-        {
-            auto& plugin = subject.get();
-            const auto before = plugin.state();
-            const bool accepted = plugin.restore (streams[static_cast<size_t> (i)].second) == kResultOk;
-            return subject.after (before, ! accepted);
-        }), [&] (int i) { return std::string (product.name) + ", " + streams[static_cast<size_t> (i)].first; });
+        expectNone (testsupport::runForked (static_cast<int> (streams.size()),
+                                            [&] (int i)
+                                            {
+                                                auto& plugin = subject.get();
+                                                const auto before = plugin.state();
+                                                const bool accepted =
+                                                    plugin.restore (streams[static_cast<size_t> (i)].second)
+                                                    == kResultOk;
+                                                return subject.after (before, ! accepted);
+                                            }),
+                    [&] (int i) { return std::string (product.name) + ", " + streams[static_cast<size_t> (i)].first; });
     }
 }
 
@@ -159,35 +171,125 @@ TEST (HostileVst3, ValuesThatAreNotFiniteOrOutOfRangeNeverReachAParameter)
     const int perParameter = static_cast<int> (std::size (values)) * 2; // through the controller and through process
     for (const auto& product : kProducts)
     {
-        const int parameters = std::stoi (testsupport::inChild ([&]
-        {
-            Vst3Plugin probe (product.vst3Binary);
-            return std::to_string (parameterIds (probe).size());
-        }));
+        const int parameters = std::stoi (testsupport::inChild (
+            [&]
+            {
+                Vst3Plugin probe (product.vst3Binary);
+                return std::to_string (parameterIds (probe).size());
+            }));
         ASSERT_GT (parameters, 0);
         Subject subject{ product, nullptr };
-        expectNone (testsupport::runForked (parameters * perParameter, [&] (int i)
-        {
-            auto& plugin = subject.get();
-            const auto id = parameterIds (plugin)[static_cast<size_t> (i / perParameter)];
-            const double value = values[(i % perParameter) / 2];
-            const auto before = plugin.state();
-            if (i % 2 == 0)
-                plugin.getController().setParamNormalized (id, value);
-            else
+        expectNone (testsupport::runForked (parameters * perParameter,
+                                            [&] (int i)
+                                            {
+                                                auto& plugin = subject.get();
+                                                const auto id =
+                                                    parameterIds (plugin)[static_cast<size_t> (i / perParameter)];
+                                                const double value = values[(i % perParameter) / 2];
+                                                const auto before = plugin.state();
+                                                if (i % 2 == 0)
+                                                    plugin.getController().setParamNormalized (id, value);
+                                                else
+                                                {
+                                                    testsupport::ParameterChanges changes;
+                                                    changes.add (id, value);
+                                                    plugin.process (kBlock, &changes);
+                                                }
+                                                const double now = plugin.getController().getParamNormalized (id);
+                                                if (! (now >= 0.0 && now <= 1.0))
+                                                    return "the parameter reads " + std::to_string (now);
+                                                return subject.after (before, std::isnan (value));
+                                            }),
+                    [&] (int i)
+                    {
+                        return std::string (product.name) + ", parameter " + std::to_string (i / perParameter) + " = "
+                            + std::to_string (values[(i % perParameter) / 2])
+                            + (i % 2 == 0 ? " (controller)" : " (process)");
+                    });
+    }
+}
+
+namespace
+{
+/** A String128 of 128 characters with no end, right before a page that may not be read: a
+    read past it ends the child. */
+struct TextAtAPageEnd
+{
+    static constexpr size_t kPage = 4096;
+    char* pages =
+        static_cast<char*> (::mmap (nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    Vst::TChar* text = reinterpret_cast<Vst::TChar*> (pages + kPage) - 128;
+
+    TextAtAPageEnd()
+    {
+        ::mprotect (pages + kPage, kPage, PROT_NONE);
+        std::fill (text, text + 128, static_cast<Vst::TChar> ('7'));
+    }
+    ~TextAtAPageEnd() { ::munmap (pages, 2 * kPage); }
+};
+
+/** text as a terminated String128. */
+std::vector<Vst::TChar> string128 (const char* text)
+{
+    std::vector<Vst::TChar> out (128, 0);
+    for (size_t i = 0; text[i] != 0 && i < 127; ++i)
+        out[i] = static_cast<Vst::TChar> (text[i]);
+    return out;
+}
+} // namespace
+
+// Texts and plain values that are no number come back as no value: a refusal, or a normalised
+// value within 0..1, never NaN or infinity; a text is read only within its 128 characters.
+TEST (HostileVst3, TextsAndPlainValuesThatAreNoNumberNeverComeBackAsValues)
+{
+    const char* texts[]{ "nan", "inf", "-inf", "NaN dB", "1e999", "unended" };
+    const double plains[]{ std::nan (""), HUGE_VAL, -HUGE_VAL };
+    constexpr int perParameter = static_cast<int> (std::size (texts) + std::size (plains));
+    for (const auto& product : kProducts)
+    {
+        const int parameters = std::stoi (testsupport::inChild (
+            [&]
             {
-                testsupport::ParameterChanges changes;
-                changes.add (id, value);
-                plugin.process (kBlock, &changes);
-            }
-            const double now = plugin.getController().getParamNormalized (id);
-            if (! (now >= 0.0 && now <= 1.0))
-                return "the parameter reads " + std::to_string (now);
-            return subject.after (before, std::isnan (value));
-        }), [&] (int i) {
-            return std::string (product.name) + ", parameter " + std::to_string (i / perParameter) + " = "
-                 + std::to_string (values[(i % perParameter) / 2]) + (i % 2 == 0 ? " (controller)" : " (process)");
-        });
+                Vst3Plugin probe (product.vst3Binary);
+                return std::to_string (parameterIds (probe).size());
+            }));
+        ASSERT_GT (parameters, 0);
+        Subject subject{ product, nullptr };
+        expectNone (
+            testsupport::runForked (
+                parameters * perParameter,
+                [&] (int i)
+                {
+                    auto& controller = subject.get().getController();
+                    const auto id = parameterIds (subject.get())[static_cast<size_t> (i / perParameter)];
+                    const int k = i % perParameter;
+                    double value = 0.25;
+                    if (k < static_cast<int> (std::size (texts)))
+                    {
+                        const TextAtAPageEnd unended;
+                        auto text = string128 (texts[k]);
+                        Vst::TChar* given = std::string (texts[k]) == "unended" ? unended.text : text.data();
+                        if (controller.getParamValueByString (id, given, value) != kResultOk)
+                            return std::string();
+                    }
+                    else
+                    {
+                        value =
+                            controller.plainParamToNormalized (id, plains[k - static_cast<int> (std::size (texts))]);
+                        const double plain = controller.normalizedParamToPlain (id, std::nan (""));
+                        if (! std::isfinite (plain))
+                            return "normalizedParamToPlain (NaN) gave " + std::to_string (plain);
+                    }
+                    return value >= 0.0 && value <= 1.0 ? std::string() : "came back as " + std::to_string (value);
+                }),
+            [&] (int i)
+            {
+                const int k = i % perParameter;
+                return std::string (product.name) + ", parameter " + std::to_string (i / perParameter) + ", "
+                    + (k < static_cast<int> (std::size (texts))
+                           ? std::string ("text ") + texts[k]
+                           : "plain " + std::to_string (plains[k - static_cast<int> (std::size (texts))]));
+            });
     }
 }
 
@@ -206,7 +308,8 @@ TEST (HostileVst3, BlocksLongerThanAnnouncedRunInPiecesAndAbsurdSetupsAreRefused
         if (std::string (product.stateRoot) == "QFSEND")
         {
             const auto own = ownSenderState();
-            plugin.restore ({ static_cast<const char*> (own.getData()), static_cast<const char*> (own.getData()) + own.getSize() });
+            plugin.restore (
+                { static_cast<const char*> (own.getData()), static_cast<const char*> (own.getData()) + own.getSize() });
         }
         plugin.start (kRate, kBlock);
         if (shrinkTo > 0)
@@ -227,14 +330,18 @@ TEST (HostileVst3, BlocksLongerThanAnnouncedRunInPiecesAndAbsurdSetupsAreRefused
             return "lengths differ";
         for (size_t i = 0; i < a.size(); ++i)
             if (! std::isfinite (a[i]) || std::abs (a[i] - b[i]) > 1e-5f)
-                return "sample " + std::to_string (i) + ": " + std::to_string (a[i]) + " against " + std::to_string (b[i]);
+                return "sample " + std::to_string (i) + ": " + std::to_string (a[i]) + " against "
+                    + std::to_string (b[i]);
         return {};
     };
     const Case cases[]{
         { "65536 after announcing 512",
-          [&] (const Product& p) { return same (render (p, { 128 * kBlock }), render (p, std::vector<int32> (128, kBlock))); } },
+          [&] (const Product& p)
+          { return same (render (p, { 128 * kBlock }), render (p, std::vector<int32> (128, kBlock))); } },
         { "512 after shrinking to 64 while active",
-          [&] (const Product& p) { return same (render (p, { kBlock, kBlock }, 64), render (p, { kBlock, kBlock })); } },
+          [&] (const Product& p) {
+              return same (render (p, { kBlock, kBlock }, 64), render (p, { kBlock, kBlock }));
+          } },
         { "a negative length",
           [&] (const Product& p) -> std::string
           {
@@ -246,9 +353,11 @@ TEST (HostileVst3, BlocksLongerThanAnnouncedRunInPiecesAndAbsurdSetupsAreRefused
           [&] (const Product& p) -> std::string
           {
               Vst3Plugin plugin (p.vst3Binary);
-              const std::pair<double, int32> setups[]{ { 0.0, kBlock },      { -48000.0, kBlock }, { std::nan (""), kBlock },
-                                                       { HUGE_VAL, kBlock }, { 1e300, kBlock },     { 1.0, kBlock },
-                                                       { kRate, 0 },         { kRate, -1 } };
+              const std::pair<double, int32> setups[]{
+                  { 0.0, kBlock },      { -48000.0, kBlock }, { std::nan (""), kBlock },
+                  { HUGE_VAL, kBlock }, { 1e300, kBlock },    { 1.0, kBlock },
+                  { kRate, 0 },         { kRate, -1 }
+              };
               for (const auto& [rate, block] : setups)
               {
                   Vst::ProcessSetup setup{ Vst::kRealtime, Vst::kSample32, block, rate };
@@ -262,6 +371,7 @@ TEST (HostileVst3, BlocksLongerThanAnnouncedRunInPiecesAndAbsurdSetupsAreRefused
           } },
     };
     for (const auto& product : kProducts)
-        expectNone (testsupport::runForked (static_cast<int> (std::size (cases)), [&] (int i) { return cases[i].run (product); }),
+        expectNone (testsupport::runForked (static_cast<int> (std::size (cases)),
+                                            [&] (int i) { return cases[i].run (product); }),
                     [&] (int i) { return std::string (product.name) + ", " + cases[i].what; });
 }
