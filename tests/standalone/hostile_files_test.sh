@@ -63,20 +63,7 @@ XML
 truncate -s $((4 * 1024 * 1024 * 1024 + $(stat -c %s "$preset"))) "$big"
 dd if="$preset" of="$big" conv=notrunc status=none
 with_program "$home" '
-    # Options, then its "Load a saved state..." (places in the window the framework draws).
-    xdotool mousemove $((X + 38)) $((Y + 14)) click 1
-    sleep 0.5
-    xdotool mousemove $((X + 129)) $((Y + 77)) click 1
-    for _ in $(seq 50); do
-        dialog=$(xdotool search --name "Load a saved state" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || { echo "no load dialog"; exit 1; }
-    sleep 0.5
-    eval "$(xdotool getwindowgeometry --shell "$dialog" | sed "s/^/D/")"
-    xdotool mousemove $((DX + 310)) $((DY + 436)) click 1
-    xdotool type --delay 20 "big.qf8526"
-    xdotool key Return
+    load_state_named $X $Y big.qf8526
     for _ in $(seq 50); do
         refusal=$(xdotool search --name "Error whilst loading" 2>/dev/null | head -n 1) && [ -n "$refusal" ] && break
         sleep 0.1

@@ -19,21 +19,8 @@ HOME=$work/home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
     id=$(program_window $pid)
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$id")"
-    # Options, then its "Load a saved state..." (places in the window the framework draws).
-    xdotool mousemove $((X + 38)) $((Y + 14)) click 1
-    sleep 0.5
-    xdotool mousemove $((X + 129)) $((Y + 77)) click 1
-    for _ in $(seq 50); do
-        dialog=$(xdotool search --name "Load a saved state" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || { echo "no load dialog"; kill $pid; exit 1; }
-    sleep 0.5
-    eval "$(xdotool getwindowgeometry --shell "$dialog" | sed "s/^/D/")"
-    # The file name box, typed into: a name from the folder the dialog opened in.
-    xdotool mousemove $((DX + 310)) $((DY + 436)) click 1
-    xdotool type --delay 20 "Room Mic Crush.qf8526"
-    xdotool key Return
+    # The dialog opens in the presets folder: a bare name from there.
+    load_state_named $X $Y "Room Mic Crush.qf8526" || { kill $pid; exit 1; }
     sleep 1
     # The close button at the window'"'"'s top right: the program saves its state as it closes.
     xdotool mousemove $((X + WIDTH - 21)) $((Y + 16)) click 1

@@ -34,3 +34,24 @@ panel_fits() {
         exit !(pw - ew <= d && ew - pw <= d && ph - eh <= d && eh - ph <= d && px - ex <= d && ex - px <= d && py - ey <= d && ey - py <= d)
     }'
 }
+
+# Opens Options → "Load a saved state..." in the program's window at X Y (places in the window
+# the framework draws), waits for the dialog (within 5 s) and types NAME into its file name box,
+# then Return: a name in the folder the dialog opened in. Fails, saying why, without a dialog.
+#   load_state_named X Y NAME
+load_state_named() {
+    local dialog
+    xdotool mousemove $(($1 + 38)) $(($2 + 14)) click 1
+    sleep 0.5
+    xdotool mousemove $(($1 + 129)) $(($2 + 77)) click 1
+    for _ in $(seq 50); do
+        dialog=$(xdotool search --name "Load a saved state" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || { echo "no load dialog" >&2; return 1; }
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$dialog" | sed "s/^/D/")"
+    xdotool mousemove $((DX + 310)) $((DY + 436)) click 1
+    xdotool type --delay 20 "$3"
+    xdotool key Return
+}
