@@ -124,7 +124,8 @@ std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes
 
     juce::XmlDocument document (juce::String::fromUTF8 (text, length));
     auto root = document.getDocumentElement();
-    if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->getTagName().equalsIgnoreCase (rootTag))
+    if (root == nullptr || document.getLastParseError().isNotEmpty()
+        || (rootTag.isNotEmpty() && ! root->getTagName().equalsIgnoreCase (rootTag)))
         return nullptr;
     return root;
 }

@@ -18,9 +18,9 @@ inline constexpr int kHeaderBytes = 8;
 inline constexpr int kMaxBlobBytes = kHeaderBytes + kMaxTextBytes + 1;
 
 /** The root element of a blob in the framework's XML-in-binary format whose root tag is rootTag
-    (any case); null when the blob is truncated (shorter than its header declares), oversized,
-    not valid UTF-8, declares a document type or entities, holds a malformed character reference, nests deeper than
-   kMaxDepth or is not a complete document. Message thread. */
+    (any case; any tag when rootTag is empty); null when the blob is truncated (shorter than its header declares),
+   oversized, not valid UTF-8, declares a document type or entities, holds a malformed character reference, nests deeper
+   than kMaxDepth or is not a complete document. Message thread. */
 std::unique_ptr<juce::XmlElement> readXmlBlob (const void* data, int sizeInBytes, const juce::String& rootTag);
 
 /** The blob in the framework's length-prefixed base64 text ("123.xyz…", as earlier LV2 sessions

@@ -52,7 +52,8 @@ int32 PLUGIN_API GuardedComponent::getBusCount (Vst::MediaType type, Vst::BusDir
     return guarded (0, [&] { return inner->getBusCount (type, dir); });
 }
 
-tresult PLUGIN_API GuardedComponent::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus)
+tresult PLUGIN_API GuardedComponent::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index,
+                                                 Vst::BusInfo& bus)
 {
     return guarded (kInternalError, [&] { return inner->getBusInfo (type, dir, index, bus); });
 }
@@ -76,16 +77,17 @@ tresult PLUGIN_API GuardedComponent::setState (IBStream* stream)
 {
     if (stream == nullptr)
         return kInvalidArgument;
-    return guarded (kInternalError, [&]
-    {
-        const auto whole = readWhole (*stream);
-        const auto checked = whole.has_value() ? checkedState (*whole) : std::nullopt;
-        if (! checked.has_value())
-            return tresult{ kResultFalse }; // damaged: the current settings stay
-        MemoryStream copy (*checked);
-        const RestoreScope restoring; // a new latency reaches the host after this call
-        return inner->setState (&copy);
-    });
+    return guarded (kInternalError,
+                    [&]
+                    {
+                        const auto whole = readWhole (*stream);
+                        const auto checked = whole.has_value() ? checkedState (*whole) : std::nullopt;
+                        if (! checked.has_value() || ! processorPartIsSound (*checked))
+                            return tresult{ kResultFalse }; // damaged: the current settings stay
+                        MemoryStream copy (*checked);
+                        const RestoreScope restoring; // a new latency reaches the host after this call
+                        return inner->setState (&copy);
+                    });
 }
 
 tresult PLUGIN_API GuardedComponent::getState (IBStream* stream)
@@ -100,10 +102,12 @@ tresult PLUGIN_API GuardedComponent::setBusArrangements (Vst::SpeakerArrangement
 {
     if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
         return kInvalidArgument;
-    return guarded (kInternalError, [&] { return innerProcessor->setBusArrangements (inputs, numIns, outputs, numOuts); });
+    return guarded (kInternalError,
+                    [&] { return innerProcessor->setBusArrangements (inputs, numIns, outputs, numOuts); });
 }
 
-tresult PLUGIN_API GuardedComponent::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arr)
+tresult PLUGIN_API GuardedComponent::getBusArrangement (Vst::BusDirection dir, int32 index,
+                                                        Vst::SpeakerArrangement& arr)
 {
     return guarded (kInternalError, [&] { return innerProcessor->getBusArrangement (dir, index, arr); });
 }
@@ -125,16 +129,17 @@ tresult PLUGIN_API GuardedComponent::setupProcessing (Vst::ProcessSetup& setup)
     // Longer blocks than this are run in pieces, so the framework never sizes for more.
     Vst::ProcessSetup bounded = setup;
     bounded.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, static_cast<int32> (state::kMaxHostBlock));
-    return guarded (kInternalError, [&]
-    {
-        const tresult result = innerProcessor->setupProcessing (bounded);
-        if (result == kResultOk)
-        {
-            maxBlock.store (bounded.maxSamplesPerBlock);
-            sampleSize.store (bounded.symbolicSampleSize);
-        }
-        return result;
-    });
+    return guarded (kInternalError,
+                    [&]
+                    {
+                        const tresult result = innerProcessor->setupProcessing (bounded);
+                        if (result == kResultOk)
+                        {
+                            maxBlock.store (bounded.maxSamplesPerBlock);
+                            sampleSize.store (bounded.symbolicSampleSize);
+                        }
+                        return result;
+                    });
 }
 
 tresult PLUGIN_API GuardedComponent::setProcessing (TBool state)
@@ -146,14 +151,15 @@ tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
 {
     if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0)
         return kInvalidArgument;
-    return guarded (kInternalError, [&]
-    {
-        if (data.numSamples > maxBlock.load (std::memory_order_relaxed))
-            return processInPieces (data);
-        Vst::ProcessData sane = data;
-        sane.inputParameterChanges = changes.wrap (data.inputParameterChanges);
-        return innerProcessor->process (sane);
-    });
+    return guarded (kInternalError,
+                    [&]
+                    {
+                        if (data.numSamples > maxBlock.load (std::memory_order_relaxed))
+                            return processInPieces (data);
+                        Vst::ProcessData sane = data;
+                        sane.inputParameterChanges = changes.wrap (data.inputParameterChanges);
+                        return innerProcessor->process (sane);
+                    });
 }
 
 tresult GuardedComponent::processInPieces (Vst::ProcessData& data)
@@ -204,7 +210,8 @@ tresult GuardedComponent::processInPieces (Vst::ProcessData& data)
 
 void GuardedComponent::offsetBuses (const Vst::AudioBusBuffers* from, int32 numBuses, int direction, int32 offset)
 {
-    const size_t sampleBytes = sampleSize.load (std::memory_order_relaxed) == Vst::kSample64 ? sizeof (double) : sizeof (float);
+    const size_t sampleBytes =
+        sampleSize.load (std::memory_order_relaxed) == Vst::kSample64 ? sizeof (double) : sizeof (float);
     for (int32 b = 0; b < numBuses; ++b)
     {
         auto& to = pieceBuses[direction][b];

@@ -1,5 +1,7 @@
 #include "StateStream.h"
 
+#include "state/StateBlob.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstring>
@@ -75,6 +77,21 @@ std::optional<juce::MemoryBlock> checkedState (const juce::MemoryBlock& state)
     if (frameworkWrites (bytes + ours + kLengthBytes, static_cast<size_t> (privateLength)))
         return state;
     return juce::MemoryBlock (bytes, ours);
+}
+
+bool processorPartIsSound (const juce::MemoryBlock& checked)
+{
+    // The processor's part ends where a private section the framework wrote begins.
+    const auto* bytes = static_cast<const char*> (checked.getData());
+    size_t ours = checked.getSize();
+    if (ours >= kMagicBytes + 2 * kLengthBytes && std::memcmp (bytes + ours - kMagicBytes, kMagic, kMagicBytes) == 0)
+    {
+        uint64_t privateLength = 0;
+        std::memcpy (&privateLength, bytes + ours - kMagicBytes - kLengthBytes, kLengthBytes);
+        ours -= kMagicBytes + 2 * kLengthBytes + static_cast<size_t> (juce::ByteOrder::swapIfBigEndian (privateLength));
+    }
+    return ours <= static_cast<size_t> (state::kMaxBlobBytes)
+        && state::readXmlBlob (bytes, static_cast<int> (ours), {}) != nullptr;
 }
 
 tresult PLUGIN_API MemoryStream::read (void* buffer, int32 count, int32* done)

@@ -25,6 +25,10 @@ std::optional<juce::MemoryBlock> readWhole (Steinberg::IBStream& stream);
     lies outside the data. */
 std::optional<juce::MemoryBlock> checkedState (const juce::MemoryBlock& state);
 
+/** Whether the processor's part of a checked state is a blob the processors read: whole, within
+    the saved-state bounds, no document type, one complete root (the check LV2 restores make). */
+bool processorPartIsSound (const juce::MemoryBlock& checked);
+
 /** A read-only stream over bytes the entry point holds, for the framework's wrapper. */
 class MemoryStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {

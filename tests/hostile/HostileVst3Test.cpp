@@ -129,8 +129,10 @@ TEST (HostileVst3, StatesWithADocumentTypeAreRefused)
                         {
                             auto& plugin = subject.get();
                             const auto before = plugin.state();
-                            plugin.restore (withOurPart (
-                                before, testsupport::stateBlob (texts[static_cast<size_t> (i)].second.c_str())));
+                            if (plugin.restore (withOurPart (
+                                    before, testsupport::stateBlob (texts[static_cast<size_t> (i)].second.c_str())))
+                                == kResultOk)
+                                return std::string ("the refused state was answered kResultOk");
                             return subject.after (before, true);
                         }),
                     [&] (int i) { return std::string (product.name) + ", " + texts[static_cast<size_t> (i)].first; });
@@ -162,6 +164,37 @@ TEST (HostileVst3, DamagedStateStreamsAreRefusedWhole)
                                                 return subject.after (before, ! accepted);
                                             }),
                     [&] (int i) { return std::string (product.name) + ", " + streams[static_cast<size_t> (i)].first; });
+    }
+}
+
+// A state whose processor part the processor would refuse (cut short, garbage, empty, a blob
+// with no root) is answered as refused, as an LV2 restore of it is, and changes nothing.
+TEST (HostileVst3, StatesTheProcessorRefusesAreAnsweredAsRefused)
+{
+    const char* damage[]{ "cut in half", "garbage", "empty", "no root" };
+    for (const auto& product : kProducts)
+    {
+        Subject subject{ product, nullptr };
+        expectNone (testsupport::runForked (static_cast<int> (std::size (damage)),
+                                            [&] (int i)
+                                            {
+                                                auto& plugin = subject.get();
+                                                const auto before = plugin.state();
+                                                const auto own = testsupport::stateBlob (
+                                                    (std::string ("<") + product.stateRoot + " a=\"1\"/>").c_str());
+                                                juce::MemoryBlock part;
+                                                if (i == 0)
+                                                    part.append (own.getData(), own.getSize() / 2);
+                                                else if (i == 1)
+                                                    for (int k = 0; k < 300; ++k)
+                                                        part.append ("\x13\x7f\xee", 3);
+                                                else if (i == 3)
+                                                    part = testsupport::stateBlob ("   ");
+                                                if (plugin.restore (withOurPart (before, part)) == kResultOk)
+                                                    return std::string ("answered kResultOk");
+                                                return subject.after (before, true);
+                                            }),
+                    [&] (int i) { return std::string (product.name) + ", " + damage[i]; });
     }
 }
 
