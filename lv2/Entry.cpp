@@ -12,6 +12,7 @@
 #include <lv2/ui/ui.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -24,11 +25,12 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
 {
     if (! state::runnableSampleRate (rate))
         return nullptr;
-    return guarded (nullptr, [&]
-    {
-        const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
-        return new lv2::Instance (rate, map, lv2::Instance::blockSizeFrom (features, map));
-    });
+    return guarded (nullptr,
+                    [&]
+                    {
+                        const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
+                        return new lv2::Instance (rate, map, lv2::Instance::blockSizeFrom (features, map));
+                    });
 }
 
 const void* extensionData (const char* uri)
@@ -50,24 +52,32 @@ LV2UI_Handle instantiateWindow (const LV2UI_Descriptor*, const char*, const char
     void* parent = const_cast<void*> (feature<void> (features, LV2_UI__parent));
     if (plugin == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
         return nullptr; // the window is the processor's own editor, embedded in the host's
-    return guarded (nullptr, [&]
-    {
-        return new lv2::Window (const_cast<lv2::Instance&> (*plugin), parent, write, controller, widget,
-                                feature<LV2UI_Resize> (features, LV2_UI__resize));
-    });
+    return guarded (nullptr,
+                    [&]() -> LV2UI_Handle
+                    {
+                        auto window = std::make_unique<lv2::Window> (const_cast<lv2::Instance&> (*plugin), parent,
+                                                                     write, controller, widget,
+                                                                     feature<LV2UI_Resize> (features, LV2_UI__resize));
+                        if (! window->shown())
+                            return nullptr; // no display: no window, as the host should hear
+                        return window.release();
+                    });
 }
 
 const void* windowExtensionData (const char* uri)
 {
-    static const LV2UI_Idle_Interface idle{ [] (LV2UI_Handle h)
-    {
-        return guarded (1, [h] { return static_cast<lv2::Window*> (h)->idle(); }); // 1: the window is gone
-    } };
+    static const LV2UI_Idle_Interface idle{
+        [] (LV2UI_Handle h)
+        {
+            return guarded (1, [h] { return static_cast<lv2::Window*> (h)->idle(); }); // 1: the window is gone
+        }
+    };
     // The host resizing the window: it calls with the window's handle.
-    static const LV2UI_Resize resize{ nullptr, [] (LV2UI_Feature_Handle h, int width, int height)
-    {
-        return guarded (1, [=] { return static_cast<lv2::Window*> (h)->hostResized (width, height); });
-    } };
+    static const LV2UI_Resize resize{
+        nullptr,
+        [] (LV2UI_Feature_Handle h, int width, int height)
+        { return guarded (1, [=] { return static_cast<lv2::Window*> (h)->hostResized (width, height); }); }
+    };
     if (uri == nullptr)
         return nullptr;
     if (std::strcmp (uri, LV2_UI__idleInterface) == 0)

@@ -6,11 +6,8 @@ namespace lv2
 {
 Window::Window (Instance& plugin, void* parent, LV2UI_Write_Function writeFunction, LV2UI_Controller host,
                 LV2UI_Widget* widget, const LV2UI_Resize* resizeFeature)
-    : processor (plugin.getProcessor()),
-      numControls (plugin.getPorts().numControls),
-      write (writeFunction),
-      controller (host),
-      resize (resizeFeature),
+    : processor (plugin.getProcessor()), numControls (plugin.getPorts().numControls), write (writeFunction),
+      controller (host), resize (resizeFeature),
       editor (processor.createEditor()) // a window of its own, however many the host opens
 {
     setOpaque (true);
@@ -51,11 +48,22 @@ bool Window::isOneSize() const
             && rules->getMinimumHeight() == rules->getMaximumHeight());
 }
 
+juce::Rectangle<int> Window::largest() const
+{
+    constexpr int kFallbackWidth = 7680, kFallbackHeight = 4320;
+    const auto screens = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    auto limit = screens.isEmpty() ? juce::Rectangle<int> (kFallbackWidth, kFallbackHeight) : screens.withZeroOrigin();
+    if (const auto* rules = editor != nullptr ? editor->getConstrainer() : nullptr)
+        limit = limit.getUnion ({ rules->getMaximumWidth(), rules->getMaximumHeight() });
+    return limit;
+}
+
 int Window::hostResized (int width, int height)
 {
     if (isOneSize() || width <= 0 || height <= 0)
         return 1;
-    setSize (std::min (width, kMaxSide), std::min (height, kMaxSide));
+    const auto limit = largest();
+    setSize (std::min (width, limit.getWidth()), std::min (height, limit.getHeight()));
     return 0;
 }
 
@@ -63,7 +71,9 @@ void Window::resized()
 {
     // Sized by the host, through the resize interface or by resizing the X window: the editor
     // fits its panel into whatever it is given, and the host already knows the size.
-    const auto area = getLocalBounds().withSize (std::min (getWidth(), kMaxSide), std::min (getHeight(), kMaxSide));
+    const auto limit = largest();
+    const auto area =
+        getLocalBounds().withSize (std::min (getWidth(), limit.getWidth()), std::min (getHeight(), limit.getHeight()));
     if (isOneSize() || editor->getBounds() == area)
         return;
     const juce::ScopedValueSetter<bool> fromHost (followingHost, true);

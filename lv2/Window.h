@@ -16,14 +16,17 @@ public:
             LV2UI_Widget* widget, const LV2UI_Resize* resize);
     ~Window() override;
 
+    /** Whether the window has an X window to give the host (none without a display). */
+    bool shown() const { return getWindowHandle() != nullptr; }
     int idle();
     /** The host gives the window a new size; 0 when it follows. */
     int hostResized (int width, int height);
 
-    /** Larger than any screen: a host asking for more gets this much, not a picture of that size. */
-    static constexpr int kMaxSide = 16384;
-
 private:
+    /** The largest size: what the screens together show, or the editor at its largest where that
+        is more (a host asking for more gets that, not a picture of the size it asked for).
+        Without a display's answer, an 8K screen. */
+    juce::Rectangle<int> largest() const;
     void resized() override;
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;

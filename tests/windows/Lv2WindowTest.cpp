@@ -7,6 +7,8 @@
 #include "X11Parent.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -20,7 +22,8 @@ struct CompressorInHost : ::testing::Test
     X11Parent parent{ 1700, 500 };
     Lv2Plugin plugin{ QF8526_LV2_BINARY, kWindowTestRate, kWindowTestBlock };
     Lv2Window window{ QF8526_LV2_BINARY, plugin, parent.id() };
-    std::function<void()> settle = settleWith ({ [this] { window.idle(); }, [this] { plugin.run (kWindowTestBlock); } });
+    std::function<void()> settle =
+        settleWith ({ [this] { window.idle(); }, [this] { plugin.run (kWindowTestBlock); } });
 
     void SetUp() override
     {
@@ -50,11 +53,15 @@ TEST_F (CompressorInHost, TheHostResizesTheWindowAndThePanelFollowsAtItsAspect)
         const auto size = parent.sizeOf (window.widgetId());
         EXPECT_EQ (size[0], c.width);
         EXPECT_EQ (size[1], c.height);
-        const float s = std::max (0.75f, std::min (static_cast<float> (c.width) / kCanvasWidth, static_cast<float> (c.height) / kCanvasHeight));
+        const float s = std::max (
+            0.75f,
+            std::min (static_cast<float> (c.width) / kCanvasWidth, static_cast<float> (c.height) / kCanvasHeight));
         const int panelWidth = static_cast<int> (kCanvasWidth * s), panelHeight = static_cast<int> (kCanvasHeight * s);
         const int x = std::max (0, (c.width - panelWidth) / 2), y = std::max (0, (c.height - panelHeight) / 2);
         // The panel's middle is panel; where the window is wider or taller, its edges are background.
-        EXPECT_GT (colourDistance (parent.meanColour (x + panelWidth / 2 - 20, y + panelHeight / 2 - 5, 40, 10), kBackground), 6.0)
+        EXPECT_GT (
+            colourDistance (parent.meanColour (x + panelWidth / 2 - 20, y + panelHeight / 2 - 5, 40, 10), kBackground),
+            6.0)
             << c.width << "x" << c.height;
         if (y > 4)
         {
@@ -95,4 +102,36 @@ TEST_F (CompressorInHost, TheSourceMenuClosesOnEscapeAndWhenAnotherWindowTakesTh
     ASSERT_TRUE (elsewhere.takeFocus());
     settle();
     EXPECT_LT (colourDistance (underMenu(), closed), 2.0) << "the focus went to another window";
+}
+
+// A host asking for a window of absurd size gets one no larger than the screens show (or the
+// panel at its largest zoom where that is wider), not a picture of the size it asked for, and
+// the size it asks for next.
+TEST_F (CompressorInHost, AHostAskingForAnAbsurdSizeGetsNoMoreThanTheScreensShow)
+{
+    constexpr int kNoScreenHere = 4096; // wider and taller than this display and the largest panel
+    for (const auto& [width, height] : { std::pair{ INT_MAX, INT_MAX }, std::pair{ 100000, 100000 } })
+    {
+        ASSERT_TRUE (window.resizeTo (width, height));
+        settle();
+        const auto size = parent.sizeOf (window.widgetId());
+        EXPECT_LE (size[0], kNoScreenHere) << width << "x" << height;
+        EXPECT_LE (size[1], kNoScreenHere) << width << "x" << height;
+    }
+    ASSERT_TRUE (window.resizeTo (1200, 300));
+    settle();
+    EXPECT_EQ (parent.sizeOf (window.widgetId()), (std::array<int, 2>{ 1200, 300 }));
+}
+
+// Without a display there is no window: the host hears so (a null handle), not of a window with
+// nothing to show. Runs as its own test entry, with no display; skipped where there is one.
+TEST (NoDisplay, TheWindowIsRefused)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display != nullptr && *display != 0)
+        GTEST_SKIP() << "a display is set: this case runs in the test entry that has none";
+    Lv2Plugin plugin{ QF8526_LV2_BINARY, kWindowTestRate, kWindowTestBlock };
+    ASSERT_NE (plugin.handle(), nullptr);
+    const Lv2Window window{ QF8526_LV2_BINARY, plugin, 1 };
+    EXPECT_FALSE (window.opened());
 }
