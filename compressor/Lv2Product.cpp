@@ -3,6 +3,7 @@
 #include "lv2/Product.h"
 
 #include "compressor/presets/FactoryPresets.h"
+#include "compressor/processor/PluginProcessor.h"
 
 namespace
 {
@@ -30,6 +31,26 @@ lv2::PortHints hintsFor (const juce::String& id)
     return {};
 }
 
+const QF8526Processor& compressor (const juce::AudioProcessor& p) { return static_cast<const QF8526Processor&> (p); }
+
+/** What the window's meters show, strip by strip: the same figures, read after each run. */
+std::vector<lv2::Meter> meters()
+{
+    // clang-format off
+    return {
+        { "grA", "Gain reduction A", "db", 0.0f, 60.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().grDb[0]; } },
+        { "grB", "Gain reduction B", "db", 0.0f, 60.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().grDb[1]; } },
+        { "inA", "Input level A", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().inDb[0]; } },
+        { "inB", "Input level B", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().inDb[1]; } },
+        { "outA", "Output level A", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().outDb[0]; } },
+        { "outB", "Output level B", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().outDb[1]; } },
+        { "gateA", "Gate A", nullptr, 0.0f, 1.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().gateGain[0]; } },
+        { "gateB", "Gate B", nullptr, 0.0f, 1.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().gateGain[1]; } },
+        { "keyOn", "Key signal", nullptr, 0.0f, 1.0f, true, [] (const juce::AudioProcessor& p) { return compressor (p).hasKeySignal() ? 1.0f : 0.0f; } },
+    };
+    // clang-format on
+}
+
 std::vector<lv2::Preset> factoryPresets()
 {
     std::vector<lv2::Preset> all;
@@ -41,6 +62,7 @@ std::vector<lv2::Preset> factoryPresets()
 
 const lv2::Product& lv2::product()
 {
-    static const Product qf8526{ QF_LV2_URI, "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor, factoryPresets };
+    static const Product qf8526{ QF_LV2_URI,     "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor,
+                                 factoryPresets, meters() };
     return qf8526;
 }

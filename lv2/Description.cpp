@@ -136,6 +136,20 @@ juce::String notifyPort (int index)
           "        lv2:name \"Notify\" ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]";
 }
 
+juce::String meterPort (const Meter& meter, int index)
+{
+    juce::String ttl;
+    ttl << "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n"
+        << "        lv2:index " << index << " ;\n        lv2:symbol " << quoted (meter.symbol) << " ;\n"
+        << "        lv2:name " << quoted (meter.name) << " ;\n"
+        << "        lv2:minimum " << number (meter.minimum) << " ;\n        lv2:maximum " << number (meter.maximum)
+        << " ;\n";
+    if (meter.unit != nullptr)
+        ttl << "        units:unit " << unitOf (meter.unit) << " ;\n";
+    ttl << "        lv2:portProperty lv2:connectionOptional" << (meter.toggled ? " , lv2:toggled" : "") << " ;\n    ]";
+    return ttl;
+}
+
 /** A preset's URI: the plug-in's, with the label in lower case and dashes for anything else. */
 juce::String presetUri (const juce::String& pluginUri, const juce::String& label)
 {
@@ -180,7 +194,7 @@ juce::String describePresets (juce::AudioProcessor& processor, const Product& pr
 
 Description describe (juce::AudioProcessor& processor, const Product& product, const juce::String& version)
 {
-    const Ports ports (processor);
+    const Ports ports (processor, static_cast<int> (product.meters.size()));
     const juce::String uri = product.uri, binary = product.binary;
     const juce::String ttlFile = binary.upToLastOccurrenceOf (".", false, false) + ".ttl";
     const auto numbers = juce::StringArray::fromTokens (version, ".", "");
@@ -219,6 +233,8 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
     for (size_t i = 0; i < ports.outputs.size(); ++i)
         portTexts.add (audioPort (ports.outputs[i], ports.firstOutput() + static_cast<int> (i), false));
     portTexts.add (notifyPort (ports.notifyIndex()));
+    for (size_t i = 0; i < product.meters.size(); ++i)
+        portTexts.add (meterPort (product.meters[i], ports.firstMeter() + static_cast<int> (i)));
     t << portTexts.joinIntoString (" ,\n") << " .\n\n";
 
     // The property the saved state is stored under, declared so that presets can name it.

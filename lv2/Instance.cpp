@@ -10,8 +10,8 @@
 #include <lv2/state/state.h>
 
 #include <cmath>
-#include <optional>
 #include <limits>
+#include <optional>
 
 namespace lv2
 {
@@ -47,23 +47,25 @@ Instance::StateUrids Instance::stateUrids (const LV2_URID_Map* map)
     if (map == nullptr)
         return {};
     const auto id = [map] (const juce::String& uri) { return map->map (map->handle, uri.toRawUTF8()); };
-    return { id (juce::String (product().uri) + kStateKey), id (LV2_ATOM__Chunk),
-             id (juce::String (product().uri) + kEarlierStateKey), id (LV2_ATOM__String),
-             id (LV2_ATOM__Sequence), id (LV2_ATOM__Object), id (LV2_STATE__StateChanged) };
+    return { id (juce::String (product().uri) + kStateKey),
+             id (LV2_ATOM__Chunk),
+             id (juce::String (product().uri) + kEarlierStateKey),
+             id (LV2_ATOM__String),
+             id (LV2_ATOM__Sequence),
+             id (LV2_ATOM__Object),
+             id (LV2_STATE__StateChanged) };
 }
 
 Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block)
-    : processor (createPluginFilter()),
-      ports (*processor),
-      rate (sampleRate),
-      blockSize (block),
-      urids (stateUrids (map))
+    : processor (createPluginFilter()), ports (*processor, static_cast<int> (product().meters.size())),
+      rate (sampleRate), blockSize (block), urids (stateUrids (map))
 {
     processor->enableAllBuses();
     controls.assign (static_cast<size_t> (ports.numControls), nullptr);
     applied.assign (controls.size(), std::numeric_limits<float>::quiet_NaN());
     inputs.assign (ports.inputs.size(), nullptr);
     outputs.assign (ports.outputs.size(), nullptr);
+    meters.assign (static_cast<size_t> (ports.numMeters), nullptr);
     work.setSize (static_cast<int> (std::max (inputs.size(), outputs.size())), blockSize);
     processor->addListener (this);
 }
@@ -95,8 +97,10 @@ void Instance::connect (uint32_t port, void* data)
         inputs[static_cast<size_t> (index - ports.firstInput())] = static_cast<const float*> (data);
     else if (index < ports.notifyIndex())
         outputs[static_cast<size_t> (index - ports.firstOutput())] = static_cast<float*> (data);
-    else
+    else if (index == ports.notifyIndex())
         notify = static_cast<LV2_Atom_Sequence*> (data);
+    else
+        meters[static_cast<size_t> (index - ports.firstMeter())] = static_cast<float*> (data);
 }
 
 void Instance::activate()
@@ -150,6 +154,9 @@ void Instance::run (uint32_t samples)
     }
     if (latency != nullptr)
         *latency = static_cast<float> (processor->getLatencySamples());
+    for (size_t i = 0; i < meters.size(); ++i)
+        if (meters[i] != nullptr)
+            *meters[i] = product().meters[i].read (*processor);
 }
 
 void Instance::process (int offset, int samples)
@@ -167,7 +174,8 @@ void Instance::process (int offset, int samples)
     processor->processBlock (block, midi);
     for (size_t c = 0; c < outputs.size(); ++c)
         if (outputs[c] != nullptr)
-            juce::FloatVectorOperations::copy (outputs[c] + offset, work.getReadPointer (static_cast<int> (c)), samples);
+            juce::FloatVectorOperations::copy (outputs[c] + offset, work.getReadPointer (static_cast<int> (c)),
+                                               samples);
 }
 
 void Instance::writeNotify()

@@ -59,7 +59,7 @@ private:
     struct StateUrids
     {
         LV2_URID key = 0, chunkType = 0;
-        LV2_URID earlierKey = 0, stringType = 0; // how the framework's own LV2 wrapper saved it
+        LV2_URID earlierKey = 0, stringType = 0;             // how the framework's own LV2 wrapper saved it
         LV2_URID sequence = 0, object = 0, stateChanged = 0; // the notify port's event
     };
     static StateUrids stateUrids (const LV2_URID_Map* map);
@@ -69,9 +69,10 @@ private:
     std::vector<float> applied; // the control values last passed to the parameters
     float* latency = nullptr;
     LV2_Atom_Sequence* notify = nullptr;
-    std::atomic<bool> stateChanged { false }; // set by the window's thread, told on the next run
+    std::atomic<bool> stateChanged{ false }; // set by the window's thread, told on the next run
     std::vector<const float*> inputs;
     std::vector<float*> outputs;
+    std::vector<float*> meters;    // the product's meter ports, written after each run
     juce::AudioBuffer<float> work; // inputs copied in, processed in place, copied out
     bool active = false;
 };

@@ -40,8 +40,8 @@ float toNormalised (const juce::AudioProcessorParameter& parameter, float plain)
     return juce::jlimit (0.0f, 1.0f, plain);
 }
 
-Ports::Ports (const juce::AudioProcessor& processor)
-    : numControls (processor.getParameters().size()), latencyIndex (numControls)
+Ports::Ports (const juce::AudioProcessor& processor, int meters)
+    : numControls (processor.getParameters().size()), numMeters (meters), latencyIndex (numControls)
 {
     for (int i = 0; i < processor.getBusCount (true); ++i)
         if (const auto* bus = processor.getBus (true, i))

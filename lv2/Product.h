@@ -21,6 +21,19 @@ struct Preset
     juce::MemoryBlock state;
 };
 
+/** A value the window shows, as an output control port after every other port, so that hosts
+    without our window (generic controls, consoles) show it too. */
+struct Meter
+{
+    const char* symbol;
+    const char* name;
+    const char* unit; // an LV2 unit's local name ("db"), or none
+    float minimum, maximum;
+    bool toggled;
+    /** The value now. Audio thread: wait-free. */
+    float (*read) (const juce::AudioProcessor&);
+};
+
 /** The saved state's property is the plug-in's URI with this appended. */
 inline constexpr const char* kStateKey = "#state";
 
@@ -32,6 +45,7 @@ struct Product
     const char* stateRoot;   // the root element of the processor's saved state
     PortHints (*hints) (const juce::String& parameterId);
     std::vector<Preset> (*presets)() = nullptr; // written into the bundle's description
+    std::vector<Meter> meters = {};
 };
 
 /** Defined once by each plug-in. */

@@ -2,6 +2,7 @@
 // the ports it cares about connected, blocks of any length, state through the state extension.
 #include <juce_core/juce_core.h>
 
+#include "compressor/ProcessorFixture.h"
 #include "support/Lv2Plugin.h"
 
 #include <lv2/state/state.h>
@@ -274,4 +275,53 @@ TEST (Lv2Host, IdleInstancesShareOneThreadThatSleepsUntilAMessageComes)
     const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
     // Whatever the machine's load stretched the sleep to, the queue's own polls bound the wakes.
     EXPECT_LE (switchesOf (messages) - switches, 2 + static_cast<long long> (elapsedMs / kQueuePollMs));
+}
+
+// The window's meters as output control ports, for hosts that show no window: after each run
+// they read what the processor's own meters read, here a processor run on the same tone beside
+// the plug-in (the window shows the processor's figures).
+TEST (Lv2Host, TheMeterPortsReadWhatTheWindowShows)
+{
+    Compressor plugin (512);
+    ASSERT_NE (plugin.handle, nullptr);
+    std::map<std::string, float> meters;
+    for (const auto& port : testsupport::Lv2Plugin::describe (QF8526_LV2_BINARY))
+        if (port.control && ! port.input && port.symbol != "latency")
+            plugin.descriptor->connect_port (plugin.handle, static_cast<uint32_t> (port.index), &meters[port.symbol]);
+    const std::map<std::string, float> settings{ { "thrA", -30.0f }, { "link", 1.0f }, { "gthrA", 0.0f } };
+    for (const auto& [symbol, value] : settings)
+        plugin.control (symbol.c_str()) = value;
+
+    // Beside it, the processor with every bus on, as the LV2 wrapper has it, playing what play()
+    // plays: each call the tone from its start, the side-chain silent.
+    QF8526Processor beside;
+    ASSERT_TRUE (beside.setBusesLayout (
+        { { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    for (const auto& [symbol, value] : settings)
+        testsupport::setParam (beside, symbol, value);
+    beside.prepareToPlay (kRate, 512);
+    juce::AudioBuffer<float> block (4, 512);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 40; ++n)
+    {
+        plugin.play ({ 512 });
+        block.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, 0.9f * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * i / kRate)));
+        beside.processBlock (block, midi);
+    }
+    ASSERT_EQ (meters.size(), 9u) << "gain reduction, input, output and gate per strip, and the key";
+    const auto shown = beside.readMeters();
+    const char* strip[] = { "A", "B" };
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE (strip[k]);
+        EXPECT_NEAR (meters.at (std::string ("gr") + strip[k]), shown.grDb[k], 0.01f);
+        EXPECT_NEAR (meters.at (std::string ("in") + strip[k]), shown.inDb[k], 0.01f);
+        EXPECT_NEAR (meters.at (std::string ("out") + strip[k]), shown.outDb[k], 0.01f);
+        EXPECT_NEAR (meters.at (std::string ("gate") + strip[k]), shown.gateGain[k], 1e-4f);
+    }
+    EXPECT_GT (meters.at ("grA"), 10.0f) << "a loud tone 30 dB over the threshold";
+    EXPECT_EQ (meters.at ("keyOn"), beside.hasKeySignal() ? 1.0f : 0.0f);
 }
