@@ -115,6 +115,17 @@ std::vector<Vst::ParamID> parameterIds (Vst3Plugin& plugin)
     }
     return ids;
 }
+
+/** How many parameters a product has, counted in a child: no plug-in runs in the test's process. */
+int parameterCount (const Product& product)
+{
+    return std::stoi (testsupport::inChild (
+        [&]
+        {
+            Vst3Plugin probe (product.vst3Binary);
+            return std::to_string (parameterIds (probe).size());
+        }));
+}
 } // namespace
 
 TEST (HostileVst3, StatesWithADocumentTypeAreRefused)
@@ -204,12 +215,7 @@ TEST (HostileVst3, ValuesThatAreNotFiniteOrOutOfRangeNeverReachAParameter)
     const int perParameter = static_cast<int> (std::size (values)) * 2; // through the controller and through process
     for (const auto& product : kProducts)
     {
-        const int parameters = std::stoi (testsupport::inChild (
-            [&]
-            {
-                Vst3Plugin probe (product.vst3Binary);
-                return std::to_string (parameterIds (probe).size());
-            }));
+        const int parameters = parameterCount (product);
         ASSERT_GT (parameters, 0);
         Subject subject{ product, nullptr };
         expectNone (testsupport::runForked (parameters * perParameter,
@@ -280,12 +286,7 @@ TEST (HostileVst3, TextsAndPlainValuesThatAreNoNumberNeverComeBackAsValues)
     constexpr int perParameter = static_cast<int> (std::size (texts) + std::size (plains));
     for (const auto& product : kProducts)
     {
-        const int parameters = std::stoi (testsupport::inChild (
-            [&]
-            {
-                Vst3Plugin probe (product.vst3Binary);
-                return std::to_string (parameterIds (probe).size());
-            }));
+        const int parameters = parameterCount (product);
         ASSERT_GT (parameters, 0);
         Subject subject{ product, nullptr };
         expectNone (
