@@ -84,8 +84,8 @@ Lv2Plugin::Lv2Plugin (const char* binary, double rate, int nominalBlock, bool ac
             values[i] = port.defaultValue;
             entry->connect_port (instance, i, &values[i]);
         }
-        else if (port.control)
-            entry->connect_port (instance, i, &latencyValue);
+        else if (port.control) // the latency, and meters into scratch values
+            entry->connect_port (instance, i, port.symbol == "latency" ? &latencyValue : &values[i]);
         else if (port.atom)
             entry->connect_port (instance, i, notifyBuffer.data());
         else
