@@ -82,7 +82,7 @@ tresult PLUGIN_API GuardedComponent::setState (IBStream* stream)
                     {
                         const auto whole = readWhole (*stream);
                         const auto checked = whole.has_value() ? checkedState (*whole) : std::nullopt;
-                        if (! checked.has_value() || ! processorPartIsSound (*checked))
+                        if (! checked.has_value())
                             return tresult{ kResultFalse }; // damaged: the current settings stay
                         MemoryStream copy (*checked);
                         const RestoreScope restoring; // a new latency reaches the host after this call

@@ -58,8 +58,14 @@ std::optional<juce::MemoryBlock> checkedState (const juce::MemoryBlock& state)
 {
     const auto* bytes = static_cast<const char*> (state.getData());
     const size_t size = state.getSize();
+    // The processor's part is a blob the processors read (the check an LV2 restore makes too).
+    const auto sound = [bytes] (size_t ours)
+    {
+        return ours <= static_cast<size_t> (state::kMaxBlobBytes)
+            && state::readXmlBlob (bytes, static_cast<int> (ours), {}) != nullptr;
+    };
     if (size < kMagicBytes + kLengthBytes || std::memcmp (bytes + size - kMagicBytes, kMagic, kMagicBytes) != 0)
-        return state; // no private section: the processor checks its own part
+        return sound (size) ? std::optional<juce::MemoryBlock> (state) : std::nullopt; // no private section
 
     uint64_t privateLength = 0;
     std::memcpy (&privateLength, bytes + size - kMagicBytes - kLengthBytes, kLengthBytes);
@@ -70,28 +76,13 @@ std::optional<juce::MemoryBlock> checkedState (const juce::MemoryBlock& state)
     const size_t ours = size - trailer - static_cast<size_t> (privateLength);
     uint64_t marker = 0;
     std::memcpy (&marker, bytes + ours, kLengthBytes);
-    if (marker != 0)
+    if (marker != 0 || ! sound (ours))
         return std::nullopt;
 
     // A private section in any other form is dropped: the bypass keeps its value.
     if (frameworkWrites (bytes + ours + kLengthBytes, static_cast<size_t> (privateLength)))
         return state;
     return juce::MemoryBlock (bytes, ours);
-}
-
-bool processorPartIsSound (const juce::MemoryBlock& checked)
-{
-    // The processor's part ends where a private section the framework wrote begins.
-    const auto* bytes = static_cast<const char*> (checked.getData());
-    size_t ours = checked.getSize();
-    if (ours >= kMagicBytes + 2 * kLengthBytes && std::memcmp (bytes + ours - kMagicBytes, kMagic, kMagicBytes) == 0)
-    {
-        uint64_t privateLength = 0;
-        std::memcpy (&privateLength, bytes + ours - kMagicBytes - kLengthBytes, kLengthBytes);
-        ours -= kMagicBytes + 2 * kLengthBytes + static_cast<size_t> (juce::ByteOrder::swapIfBigEndian (privateLength));
-    }
-    return ours <= static_cast<size_t> (state::kMaxBlobBytes)
-        && state::readXmlBlob (bytes, static_cast<int> (ours), {}) != nullptr;
 }
 
 tresult PLUGIN_API MemoryStream::read (void* buffer, int32 count, int32* done)

@@ -22,12 +22,10 @@ std::optional<juce::MemoryBlock> readWhole (Steinberg::IBStream& stream);
 
 /** The state with the framework's private section checked: the processor's part as it is, and
     the private section only in a form the framework writes itself. Nothing when a declared size
-    lies outside the data. */
+    lies outside the data, or when the processor's part is not a blob the processors read
+    (whole, within the saved-state bounds, no document type, one complete root: the check LV2
+    restores make). */
 std::optional<juce::MemoryBlock> checkedState (const juce::MemoryBlock& state);
-
-/** Whether the processor's part of a checked state is a blob the processors read: whole, within
-    the saved-state bounds, no document type, one complete root (the check LV2 restores make). */
-bool processorPartIsSound (const juce::MemoryBlock& checked);
 
 /** A read-only stream over bytes the entry point holds, for the framework's wrapper. */
 class MemoryStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
