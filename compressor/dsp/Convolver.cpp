@@ -141,8 +141,6 @@ constexpr int kPartitionLengths[] = { 64, 512, 4096 };
 constexpr int kDirectTaps = kPartitionLengths[0];
 // Bins and taps are padded to a whole number of the widest vectors.
 constexpr int kVectorFloats = 16;
-// Room for new inputs before the history moves back to the start of its line.
-constexpr int kInputRoom = 8192;
 
 int padded (int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
 } // namespace
@@ -171,11 +169,9 @@ void Convolver::prepare (const float* response, int taps, int channels)
     while (ringLength < 2 * taps)
         ringLength *= 2;
     ringMask = ringLength - 1;
+    inputs.prepare (channels, kept, kDirectTaps);
     for (int c = 0; c < kMaxChannels; ++c)
-    {
-        inputs[c].assign (c < channels ? static_cast<size_t> (kept + kInputRoom) : 0u, 0.0f);
         ring[c].assign (c < channels ? static_cast<size_t> (ringLength) : 0u, 0.0f);
-    }
     const auto values = static_cast<size_t> (2 * longest); // a transform's complex values
     frame = fftwFloats (2 * values);
     bins = fftwFloats (2 * values);
@@ -185,7 +181,6 @@ void Convolver::prepare (const float* response, int taps, int channels)
 void Convolver::prepareSegment (Segment& s, const float* response, int taps, int length, int end)
 {
     s.length = length;
-    s.offset = length;
     s.partitions = (end - length + length - 1) / length;
     s.plan = &fftPlan (2 * length);
     const auto spectrum = static_cast<size_t> (4 * length);
@@ -200,7 +195,7 @@ void Convolver::prepareSegment (Segment& s, const float* response, int taps, int
     for (int k = 0; k < s.partitions; ++k)
     {
         std::fill (partTaps.get(), partTaps.get() + 2 * length, 0.0f);
-        const int first = s.offset + k * length, count = std::min (length, std::min (end, taps) - first);
+        const int first = (k + 1) * length, count = std::min (length, std::min (end, taps) - first);
         for (int i = 0; i < count; ++i)
             partTaps[static_cast<size_t> (i)] = response[first + i] * scale;
         HWY_DYNAMIC_DISPATCH (convolver::Join) (partTaps.get(), nullptr, values.get(), 2 * length);
@@ -212,17 +207,14 @@ void Convolver::prepareSegment (Segment& s, const float* response, int taps, int
 
 void Convolver::reset() noexcept
 {
+    inputs.reset();
     for (int c = 0; c < channelCount; ++c)
-    {
-        std::fill (inputs[c].begin(), inputs[c].end(), 0.0f);
         std::fill (ring[c].begin(), ring[c].end(), 0.0f);
-    }
     for (auto& s : segments)
     {
         std::fill (s.history.get(), s.history.get() + 4 * s.length * s.partitions, 0.0f);
         s.newest = 0;
     }
-    at = kept;
     time = 0;
 }
 
@@ -231,10 +223,9 @@ void Convolver::process (float* const* io, int channels, int n) noexcept
     assert (channels <= channelCount);
     // Chunks end where the shortest partitions end, so that every whole partition's share is in
     // the ring before its first output is due.
-    const int shortest = segments.empty() ? n : segments.front().length;
     for (int done = 0; done < n;)
     {
-        const int step = std::min (n - done, shortest - static_cast<int> (time % shortest));
+        const int step = std::min (n - done, kDirectTaps - static_cast<int> (time % kDirectTaps));
         processChunk (io, channels, done, step);
         done += step;
     }
@@ -242,15 +233,9 @@ void Convolver::process (float* const* io, int channels, int n) noexcept
 
 void Convolver::processChunk (float* const* io, int channels, int offset, int n) noexcept
 {
-    if (at + n > static_cast<int> (inputs[0].size()))
-    {
-        for (int c = 0; c < channels; ++c)
-            std::memmove (inputs[c].data(), inputs[c].data() + at - kept, static_cast<size_t> (kept) * sizeof (float));
-        at = kept;
-    }
     for (int c = 0; c < channels; ++c)
     {
-        float* x = inputs[c].data() + at;
+        float* x = inputs.line (c) + kept;
         float* out = io[c] + offset;
         std::copy_n (out, n, x);
         // A chunk stays within one of the shortest partitions, so its outputs never wrap the ring.
@@ -258,8 +243,8 @@ void Convolver::processChunk (float* const* io, int channels, int offset, int n)
         std::copy_n (due, n, out);
         std::fill_n (due, n, 0.0f);
         HWY_DYNAMIC_DISPATCH (convolver::DirectAdd) (x, direct.data(), directTaps, out, n);
+        inputs.advance (c, n);
     }
-    at += n;
     time += n;
     for (auto& s : segments)
         if (time % s.length == 0)
@@ -273,8 +258,8 @@ void Convolver::runSegment (Segment& s, int channels) noexcept
     // of the result wraps around and is dropped).
     const int length = s.length, values = 2 * length, slot = (s.newest + 1) % s.partitions;
     const auto spectrum = static_cast<size_t> (2 * values);
-    const float* left = inputs[0].data() + at - values;
-    const float* right = channels > 1 ? inputs[1].data() + at - values : nullptr;
+    const float* left = inputs.line (0) + kept - values;
+    const float* right = channels > 1 ? inputs.line (1) + kept - values : nullptr;
     HWY_DYNAMIC_DISPATCH (convolver::Join) (left, right, frame.get(), values);
     s.plan->toBins (frame.get(), bins.get());
     float* newest = s.history.get() + static_cast<size_t> (slot) * spectrum;
@@ -284,9 +269,9 @@ void Convolver::runSegment (Segment& s, int channels) noexcept
     (s.history.get(), slot, s.response.get(), s.partitions, values, bins.get());
     s.plan->fromBins (bins.get(), frame.get());
 
-    // Outputs of the inputs [time − length, time), delayed by the segment's offset: a whole
-    // partition that never wraps, as the ring's length and the offset are multiples of it.
-    const auto first = static_cast<size_t> ((time - length + s.offset) & ringMask);
+    // Outputs of the inputs [time − length, time), delayed by where the segment begins (its
+    // partition length): a whole partition that never wraps, as the ring's length is a multiple.
+    const auto first = static_cast<size_t> (time & ringMask);
     HWY_DYNAMIC_DISPATCH (convolver::AddSplit)
     (frame.get() + values, ring[0].data() + first, channels > 1 ? ring[1].data() + first : nullptr, length);
     s.newest = slot;

@@ -9,6 +9,7 @@
 // carries both. Plain C++; any call length works.
 
 #include "FftPlans.h"
+#include "InputLines.h"
 
 #include <vector>
 
@@ -28,11 +29,12 @@ public:
     void process (float* const* io, int channels, int n) noexcept;
 
 private:
-    /** Taps [offset, offset + partitions × length) as spectra of `length`-sample partitions. */
+    /** Taps [length, length + partitions × length) as spectra of `length`-sample partitions: a
+        segment begins at its own partition length. */
     struct Segment
     {
         const FftPlan* plan = nullptr; // for 2 × length values
-        int length = 0, offset = 0, partitions = 0;
+        int length = 0, partitions = 0;
         FftwFloats response; // per partition, its 2 × length bins split: all re, then all im
         FftwFloats history;  // the same for the inputs, a ring of partitions
         int newest = 0;      // the ring's newest partition
@@ -47,10 +49,9 @@ private:
     std::vector<float> direct; // the first taps, last one first
     std::vector<Segment> segments;
 
-    // Per channel: the inputs so far (the latest `kept` and room to write), and the output ring.
-    std::vector<float> inputs[kMaxChannels], ring[kMaxChannels];
-    int kept = 0, at = 0; // inputs: history length, next write position
-    int ringMask = 0;
+    InputLines inputs;                     // per channel, the last `kept` inputs, then the chunk's
+    std::vector<float> ring[kMaxChannels]; // per channel, the outputs' shares until they are due
+    int kept = 0, ringMask = 0;
     long long time = 0;     // samples heard since reset
     FftwFloats frame, bins; // one transform's scratch
 };

@@ -5,6 +5,8 @@
 // are computed, a vector of outputs at a time; the inputs wait in a line per channel that moves
 // once per call, never per sample. Plain C++; the filters come from whoever prepares it.
 
+#include "InputLines.h"
+
 #include <vector>
 
 namespace a8526
@@ -27,29 +29,6 @@ private:
                               // then zeros to a whole number of vectors
     float centreGain = 0.0f;
     int span = 0, count = 0;
-};
-
-/** Per channel, the last inputs a filter still reads, then room for the calls to come: a call
-    writes after the history and the line moves on past it; only when the room is used up do the
-    last inputs move back to the front. */
-class InputLines
-{
-public:
-    void prepare (int channels, int history, int maxLength);
-    void reset() noexcept;
-    /** The line of a channel: `history` earlier inputs, then the call's from there on. */
-    float* line (int channel) noexcept
-    {
-        const auto c = static_cast<std::size_t> (channel);
-        return lines[c].data() + starts[c];
-    }
-    /** Moves a channel's line on past a call of n. Audio thread. */
-    void advance (int channel, int n) noexcept;
-
-private:
-    std::vector<std::vector<float>> lines;
-    std::vector<int> starts;
-    int history = 0, longest = 0;
 };
 
 /** Up to twice the rate: n inputs become 2n outputs per channel. Latency: the filter's centre, at
