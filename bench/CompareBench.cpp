@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <malloc.h>
 #include <random>
@@ -24,15 +23,6 @@ constexpr int kTurnFrames = 4096;
 const char* const kLspCompressor = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
 const char* const kLspKeyedCompressor = "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo";
 constexpr int kLspExternalSideChain = 2;
-
-/** The plug-ins on the machine and this build's QF.8526 bundle, or the one QF_BENCH_LV2_BUNDLE
-    names (another build's, to compare two builds in the same run of the machine). */
-const bench::Lv2World& world()
-{
-    const char* other = std::getenv ("QF_BENCH_LV2_BUNDLE");
-    static const bench::Lv2World w ({ other != nullptr ? other : QF8526_LV2_BUNDLE });
-    return w;
-}
 
 /** QF.8526 as the other benchmarks set it: threshold A at -20 dBu, strips linked. */
 std::map<std::string, float> qfControls (bool keyed)
@@ -90,8 +80,8 @@ static void CostAgainstLsp (benchmark::State& state)
 {
     const int fixed = static_cast<int> (state.range (0)), announced = static_cast<int> (state.range (1));
     const bool keyed = state.range (2) != 0;
-    bench::Lv2BlockHost qf (world(), QF8526_LV2_URI, kRate, announced, qfControls (keyed));
-    bench::Lv2BlockHost lsp (world(), keyed ? kLspKeyedCompressor : kLspCompressor, kRate, announced,
+    bench::Lv2BlockHost qf (bench::world(), QF8526_LV2_URI, kRate, announced, qfControls (keyed));
+    bench::Lv2BlockHost lsp (bench::world(), keyed ? kLspKeyedCompressor : kLspCompressor, kRate, announced,
                              keyed ? std::map<std::string, float>{ { "sct", kLspExternalSideChain } }
                                    : std::map<std::string, float>{});
     if (! qf.loaded() || ! lsp.loaded())
@@ -166,7 +156,7 @@ static void BringUp (benchmark::State& state)
         for (int i = 0; i < kInstances; ++i)
         {
             const auto start = std::chrono::steady_clock::now();
-            hosts.push_back (std::make_unique<bench::Lv2BlockHost> (world(), uri, rate, 512));
+            hosts.push_back (std::make_unique<bench::Lv2BlockHost> (bench::world(), uri, rate, 512));
             hosts.back()->run (inputs, outputs, 512);
             const double ms =
                 std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
@@ -225,7 +215,7 @@ static void IdleInstances (benchmark::State& state)
         std::vector<std::unique_ptr<bench::Lv2BlockHost>> hosts;
         for (int i = 0; i < kInstances; ++i)
         {
-            hosts.push_back (std::make_unique<bench::Lv2BlockHost> (world(), QF8526_LV2_URI, kRate, 512));
+            hosts.push_back (std::make_unique<bench::Lv2BlockHost> (bench::world(), QF8526_LV2_URI, kRate, 512));
             hosts.back()->run (inputs, outputs, 512);
         }
         std::this_thread::sleep_for (std::chrono::seconds (1)); // bring-up's own work settles

@@ -1,6 +1,7 @@
 #include "Lv2BlockHost.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace bench
 {
@@ -30,6 +31,13 @@ Lv2World::Lv2World (const std::vector<std::string>& bundleDirs) : w (lilv_world_
 }
 
 Lv2World::~Lv2World() { lilv_world_free (w); }
+
+const Lv2World& world()
+{
+    const char* other = std::getenv ("QF_BENCH_LV2_BUNDLE");
+    static const Lv2World w ({ other != nullptr ? other : QF8526_LV2_BUNDLE });
+    return w;
+}
 
 const LilvPlugin* Lv2World::plugin (const std::string& uri) const
 {

@@ -34,6 +34,10 @@ private:
     LilvWorld* w;
 };
 
+/** The plug-ins on the machine and this build's QF.8526 bundle, or the one QF_BENCH_LV2_BUNDLE
+    names (another build's, to compare two builds in the same run of the machine). */
+const Lv2World& world();
+
 class Lv2BlockHost
 {
 public:
