@@ -30,9 +30,12 @@ void Writer::tryPublish (Slot& target) noexcept
         namePending.exchange (true);
         return;
     }
-    atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
+    // Odd while the bytes change, even after, whatever another process left in the counter: a
+    // counter left odd would otherwise stay odd and hide the name from every reader for good.
+    const uint32_t writing = atom (target.nameSeq).load (std::memory_order_relaxed) | 1u;
+    atom (target.nameSeq).store (writing, std::memory_order_seq_cst);
     copyNameBytes (target.name, nameBuf, std::memory_order_relaxed);
-    atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
+    atom (target.nameSeq).store (writing + 1, std::memory_order_seq_cst);
     nameBusy.store (false, std::memory_order_release);
 }
 
@@ -85,16 +88,13 @@ void Writer::claim (Slot& target, int64_t now) noexcept
     for (auto& beat : target.readerBeatMs)
         atom (beat).exchange (int64_t{ 0 });
 
-    // A previous owner may have left audio in the rings, a position no reader can use, or died
-    // half-way through publishing its name.
+    // A previous owner may have left audio in the rings or a position no reader can use.
     for (auto& ring : target.ring)
         for (float& sample : ring)
             atom (sample).store (0.0f, std::memory_order_relaxed);
     const int64_t writePos = atom (target.writePos).load (std::memory_order_relaxed);
     if (writePos < 0 || writePos > kMaxWritePos)
         atom (target.writePos).store (int64_t{ 0 }, std::memory_order_relaxed);
-    if ((atom (target.nameSeq).load (std::memory_order_relaxed) & 1u) != 0)
-        atom (target.nameSeq).fetch_add (1, std::memory_order_seq_cst);
     tryPublish (target);
 }
 

@@ -162,7 +162,7 @@ TEST_F (WriterTest, TakingASlotLeavesNothingOfADeadOwner)
         ASSERT_TRUE (dead.ring[0][i] == 0.0f && dead.ring[1][i] == 0.0f) << i;
 }
 
-TEST_F (WriterTest, TheTickStampsOnlyAnOwnedSlotAndRepairsADamagedName)
+TEST_F (WriterTest, TheTickStampsOnlyAnOwnedSlotAndRepairsADamagedNameAndItsSequence)
 {
     Writer w (test::testRegion);
     w.stageName ("KICK");
@@ -171,6 +171,14 @@ TEST_F (WriterTest, TheTickStampsOnlyAnOwnedSlotAndRepairsADamagedName)
     std::memcpy (s->name, "GARBAGE", 8);
     w.tick();
     EXPECT_EQ (nameOf (*s), "KICK");
+    for (const uint32_t left : { 7u, 8u, 0xffffffffu }) // odd (mid-write for ever), even, about to wrap
+    {
+        s->nameSeq = left;
+        w.tick();
+        char read[kNameBytes];
+        readName (*s, read);
+        EXPECT_STREQ (read, "KICK") << "name sequence left at " << left;
+    }
 
     s->ownerId = 42; // taken over by a writer that has since died
     s->heartbeatMs = 5;
