@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include "state/WindowLimit.h"
+
 #include <algorithm>
 
 namespace lv2
@@ -50,12 +52,9 @@ bool Window::isOneSize() const
 
 juce::Rectangle<int> Window::largest() const
 {
-    constexpr int kFallbackWidth = 7680, kFallbackHeight = 4320;
-    const auto screens = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
-    auto limit = screens.isEmpty() ? juce::Rectangle<int> (kFallbackWidth, kFallbackHeight) : screens.withZeroOrigin();
-    if (const auto* rules = editor != nullptr ? editor->getConstrainer() : nullptr)
-        limit = limit.getUnion ({ rules->getMaximumWidth(), rules->getMaximumHeight() });
-    return limit;
+    const auto* rules = editor != nullptr ? editor->getConstrainer() : nullptr;
+    return state::largestWindow (rules != nullptr ? juce::Rectangle<int> (rules->getMaximumWidth(), rules->getMaximumHeight())
+                                                  : juce::Rectangle<int>());
 }
 
 int Window::hostResized (int width, int height)

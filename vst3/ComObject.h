@@ -34,4 +34,12 @@ template <typename Interface> bool is (const Steinberg::TUID iid)
     return Steinberg::FUnknownPrivate::iidEqual (iid, Interface::iid);
 }
 
+/** object's Interface, with a reference of its own, or null. */
+template <typename Interface> Interface* queried (Steinberg::FUnknown* object)
+{
+    void* found = nullptr;
+    return object->queryInterface (Interface::iid, &found) == Steinberg::kResultOk ? static_cast<Interface*> (found)
+                                                                                 : nullptr;
+}
+
 } // namespace vst3

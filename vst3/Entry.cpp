@@ -64,6 +64,8 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
+        if (obj == nullptr)
+            return kInvalidArgument;
         if (is<FUnknown> (wanted) || is<IPluginFactory> (wanted) || is<IPluginFactory2> (wanted) || is<IPluginFactory3> (wanted))
         {
             addRef();
@@ -94,14 +96,12 @@ private:
         FUnknown* guardedObject = nullptr;
         if (std::strcmp (category, kVstComponentControllerClass) == 0)
         {
-            Vst::IEditController* controller = nullptr;
-            if (created->queryInterface (Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) == kResultOk)
-                guardedObject = guardController (controller);
+            if (auto* controller = queried<Vst::IEditController> (created))
+                guardedObject = guardController (controller, frameworkAddress (created, cid));
         }
         else if (std::strcmp (category, kVstAudioEffectClass) == 0)
         {
-            Vst::IComponent* component = nullptr;
-            if (created->queryInterface (Vst::IComponent::iid, reinterpret_cast<void**> (&component)) == kResultOk)
+            if (auto* component = queried<Vst::IComponent> (created))
                 guardedObject = static_cast<Vst::IComponent*> (new GuardedComponent (component));
         }
         if (guardedObject == nullptr)
@@ -110,6 +110,17 @@ private:
         const tresult asked = guardedObject->queryInterface (wanted, obj);
         guardedObject->release();
         return asked;
+    }
+
+    /** The framework's controller answers to its class id with its own object, whose address
+        is the one it tells its component. */
+    static const void* frameworkAddress (FUnknown* controller, FIDString cid)
+    {
+        void* own = nullptr;
+        if (controller->queryInterface (cid, &own) != kResultOk || own == nullptr)
+            return nullptr;
+        controller->release(); // the same object: the reference the query added
+        return own;
     }
 
     const char* categoryOf (FIDString cid)
@@ -136,7 +147,13 @@ private:
 extern "C" __attribute__ ((visibility ("default"))) IPluginFactory* PLUGIN_API GetPluginFactory()
 {
     // One factory for the library's life, as hosts expect; each call hands out a reference.
-    static auto* factory = new GuardedFactory (juceGetPluginFactory());
-    factory->addRef();
+    static auto* factory = guarded (static_cast<GuardedFactory*> (nullptr),
+                                    []
+                                    {
+                                        IPluginFactory* framework = juceGetPluginFactory();
+                                        return framework != nullptr ? new GuardedFactory (framework) : nullptr;
+                                    });
+    if (factory != nullptr)
+        factory->addRef();
     return factory;
 }

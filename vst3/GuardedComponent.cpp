@@ -9,21 +9,26 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vst3
 {
 using namespace Steinberg;
 using state::guarded;
 
-GuardedComponent::GuardedComponent (Vst::IComponent* framework) : inner (framework)
+GuardedComponent::GuardedComponent (Vst::IComponent* framework)
+    : GuardedConnectionPoint (queried<Vst::IConnectionPoint> (framework)),
+      GuardedUnitInfo (queried<Vst::IUnitInfo> (framework)), inner (framework),
+      innerProcessor (queried<Vst::IAudioProcessor> (framework)),
+      innerRequirements (queried<Vst::IProcessContextRequirements> (framework))
 {
-    inner->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&innerProcessor));
 }
 
 GuardedComponent::~GuardedComponent()
 {
-    if (innerProcessor != nullptr)
-        innerProcessor->release();
+    for (FUnknown* held : std::initializer_list<FUnknown*>{ innerRequirements, innerProcessor })
+        if (held != nullptr)
+            held->release();
     inner->release();
 }
 
@@ -151,15 +156,42 @@ tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
 {
     if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0)
         return kInvalidArgument;
-    return guarded (kInternalError,
-                    [&]
-                    {
-                        if (data.numSamples > maxBlock.load (std::memory_order_relaxed))
-                            return processInPieces (data);
-                        Vst::ProcessData sane = data;
-                        sane.inputParameterChanges = changes.wrap (data.inputParameterChanges);
-                        return innerProcessor->process (sane);
-                    });
+    bool finished = false;
+    const tresult result = guarded (kInternalError,
+                                    [&]
+                                    {
+                                        const tresult processed = data.numSamples > maxBlock.load (std::memory_order_relaxed)
+                                            ? processInPieces (data)
+                                            : processWhole (data);
+                                        finished = true;
+                                        return processed;
+                                    });
+    if (! finished)
+        silenceOutputs (data); // a call that fails half-way leaves silence, not the host's old buffers
+    return result;
+}
+
+tresult GuardedComponent::processWhole (Vst::ProcessData& data)
+{
+    Vst::ProcessData sane = data;
+    sane.inputParameterChanges = changes.wrap (data.inputParameterChanges);
+    return innerProcessor->process (sane);
+}
+
+void GuardedComponent::silenceOutputs (Vst::ProcessData& data) noexcept
+{
+    if (data.outputs == nullptr)
+        return;
+    const size_t bytes = static_cast<size_t> (data.numSamples)
+        * (sampleSize.load (std::memory_order_relaxed) == Vst::kSample64 ? sizeof (double) : sizeof (float));
+    for (int32 b = 0; b < data.numOutputs; ++b)
+    {
+        auto** channels = reinterpret_cast<char**> (data.outputs[b].channelBuffers32);
+        for (int32 c = 0; channels != nullptr && c < data.outputs[b].numChannels; ++c)
+            if (channels[c] != nullptr)
+                std::memset (channels[c], 0, bytes);
+        data.outputs[b].silenceFlags = ~uint64{ 0 };
+    }
 }
 
 tresult GuardedComponent::processInPieces (Vst::ProcessData& data)
@@ -231,14 +263,29 @@ uint32 PLUGIN_API GuardedComponent::getTailSamples()
     return guarded (0u, [&] { return innerProcessor->getTailSamples(); });
 }
 
+uint32 PLUGIN_API GuardedComponent::getProcessContextRequirements()
+{
+    return innerRequirements == nullptr ? 0u
+                                        : guarded (0u, [&] { return innerRequirements->getProcessContextRequirements(); });
+}
+
 tresult PLUGIN_API GuardedComponent::queryInterface (const TUID wanted, void** obj)
 {
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
     if (is<FUnknown> (wanted) || is<IPluginBase> (wanted) || is<Vst::IComponent> (wanted))
         *obj = static_cast<Vst::IComponent*> (this);
     else if (is<Vst::IAudioProcessor> (wanted) && innerProcessor != nullptr)
         *obj = static_cast<Vst::IAudioProcessor*> (this);
+    else if (is<Vst::IProcessContextRequirements> (wanted) && innerRequirements != nullptr)
+        *obj = static_cast<Vst::IProcessContextRequirements*> (this);
+    else if (is<Vst::IConnectionPoint> (wanted) && innerPoint != nullptr)
+        *obj = static_cast<Vst::IConnectionPoint*> (this);
+    else if (is<Vst::IUnitInfo> (wanted))
+        *obj = static_cast<Vst::IUnitInfo*> (this);
     else
-        return inner->queryInterface (wanted, obj); // connection point, units and the rest
+        return kNoInterface; // the framework's other interfaces are its own business
     addRef();
     return kResultOk;
 }

@@ -2,9 +2,12 @@
 // The framework's audio component with a border post between it and the host: a saved state
 // reaches it only whole, the processing setup only at a rate and block length we run, process
 // calls only as long as announced, and parameter changes only as finite values in range.
-// Every other interface of the component is the framework object's own.
+// Its connection point and unit answers are ours too: whichever interface a host asks for, it
+// gets this object, never the framework's bare one.
 
 #include "ComObject.h"
+#include "Connection.h"
+#include "GuardedUnitInfo.h"
 #include "SaneParameterChanges.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -14,6 +17,9 @@ namespace vst3
 {
 class GuardedComponent final : public Steinberg::Vst::IComponent,
                                public Steinberg::Vst::IAudioProcessor,
+                               public Steinberg::Vst::IProcessContextRequirements,
+                               public GuardedConnectionPoint,
+                               public GuardedUnitInfo,
                                private RefCounted
 {
 public:
@@ -48,6 +54,15 @@ public:
     Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
+    // IProcessContextRequirements
+    Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
+
+    // IConnectionPoint: only the framework's own message, checked, reaches the component.
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override
+    {
+        return deliverToComponent (message);
+    }
+
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return addReference(); }
     Steinberg::uint32 PLUGIN_API release() override { return releaseReference(); }
@@ -58,13 +73,17 @@ public:
 private:
     ~GuardedComponent() override;
 
+    Steinberg::tresult processWhole (Steinberg::Vst::ProcessData& data);
+    /** Silence on every output channel the host handed over. */
+    void silenceOutputs (Steinberg::Vst::ProcessData& data) noexcept;
     /** Runs a block longer than the processing setup announced in pieces of the announced length. */
     Steinberg::tresult processInPieces (Steinberg::Vst::ProcessData& data);
     void offsetBuses (const Steinberg::Vst::AudioBusBuffers* from, Steinberg::int32 numBuses, int direction,
                       Steinberg::int32 offset);
 
     Steinberg::Vst::IComponent* inner;
-    Steinberg::Vst::IAudioProcessor* innerProcessor = nullptr;
+    Steinberg::Vst::IAudioProcessor* innerProcessor;
+    Steinberg::Vst::IProcessContextRequirements* innerRequirements;
 
     // What the last accepted setupProcessing announced: written on the message thread while the
     // host does not process, read by process.

@@ -2,14 +2,22 @@
 // request it makes while the host is restoring a state (its setComponentState call, or the
 // component's setState, where the processor reports a new latency) reaches the host later, on
 // the message thread, after that call has returned (see RestoreScope). A value that is not a
-// finite number never reaches a parameter, and no exception reaches the host.
+// finite number never reaches a parameter, a text is read within its 128 characters, and no
+// exception reaches the host. Every interface a host can ask of it is this object (the editor
+// view is a guarded view of its own).
 
 #include "GuardedController.h"
 
 #include "state/Guarded.h"
 
 #include "ComObject.h"
+#include "Connection.h"
+#include "GuardedUnitInfo.h"
+#include "GuardedView.h"
 #include "RestoreScope.h"
+
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <juce_events/juce_events.h>
 
@@ -69,12 +77,63 @@ private:
     Vst::IComponentHandler* host;
 };
 
-/** The framework's edit controller with the handler above between it and the host. Every
-    interface other than the controller's own is the framework object's. */
-class GuardedController final : public Vst::IEditController, private RefCounted
+/** A host's channel attributes with every text it writes ended within the size it was given. */
+class EndedTexts final : public Vst::IAttributeList
 {
 public:
-    explicit GuardedController (Vst::IEditController* framework) : inner (framework) {}
+    explicit EndedTexts (Vst::IAttributeList& hostList) : host (hostList) {}
+
+    tresult PLUGIN_API getString (AttrID id, Vst::TChar* text, uint32 bytes) override
+    {
+        const tresult result = host.getString (id, text, bytes);
+        if (text != nullptr && bytes >= sizeof (Vst::TChar))
+            text[bytes / sizeof (Vst::TChar) - 1] = 0;
+        return result;
+    }
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override { return host.getInt (id, value); }
+    tresult PLUGIN_API getFloat (AttrID id, double& value) override { return host.getFloat (id, value); }
+    tresult PLUGIN_API getBinary (AttrID id, const void*& data, uint32& bytes) override
+    {
+        return host.getBinary (id, data, bytes);
+    }
+    tresult PLUGIN_API setInt (AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
+
+    // Lives on the stack for the one call.
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        if (obj != nullptr)
+            *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Vst::IAttributeList& host;
+};
+
+/** The framework's edit controller with the handler above between it and the host. */
+class GuardedController final : public Vst::IEditController,
+                                public Vst::IEditController2,
+                                public Vst::IMidiMapping,
+                                public Vst::ChannelContext::IInfoListener,
+                                public GuardedConnectionPoint,
+                                public GuardedUnitInfo,
+                                private RefCounted
+{
+public:
+    GuardedController (Vst::IEditController* framework, const void* frameworkAddress)
+        : GuardedConnectionPoint (queried<Vst::IConnectionPoint> (framework)),
+          GuardedUnitInfo (queried<Vst::IUnitInfo> (framework)), inner (framework),
+          inner2 (queried<Vst::IEditController2> (framework)), innerMidi (queried<Vst::IMidiMapping> (framework)),
+          innerListener (queried<Vst::ChannelContext::IInfoListener> (framework)), address (frameworkAddress)
+    {
+        if (address != nullptr)
+            addController (address);
+    }
 
     tresult PLUGIN_API setComponentState (IBStream* state) override
     {
@@ -174,18 +233,81 @@ public:
     }
     IPlugView* PLUGIN_API createView (FIDString name) override
     {
-        return guarded (nullptr, [&] { return inner->createView (name); });
+        if (name == nullptr)
+            return nullptr;
+        return guarded (static_cast<IPlugView*> (nullptr),
+                        [&]
+                        {
+                            IPlugView* view = inner->createView (name);
+                            return view != nullptr ? guardView (view) : nullptr;
+                        });
+    }
+
+    // IEditController2
+    tresult PLUGIN_API setKnobMode (Vst::KnobMode mode) override
+    {
+        return inner2 == nullptr ? kNotImplemented : guarded (kInternalError, [&] { return inner2->setKnobMode (mode); });
+    }
+    tresult PLUGIN_API openHelp (TBool onlyCheck) override
+    {
+        return inner2 == nullptr ? kNotImplemented : guarded (kInternalError, [&] { return inner2->openHelp (onlyCheck); });
+    }
+    tresult PLUGIN_API openAboutBox (TBool onlyCheck) override
+    {
+        return inner2 == nullptr ? kNotImplemented
+                                 : guarded (kInternalError, [&] { return inner2->openAboutBox (onlyCheck); });
+    }
+
+    // IMidiMapping: a channel and controller number within MIDI's, or no assignment.
+    tresult PLUGIN_API getMidiControllerAssignment (int32 bus, int16 channel, Vst::CtrlNumber number,
+                                                    Vst::ParamID& id) override
+    {
+        constexpr int16 kChannels = 16;
+        if (innerMidi == nullptr || channel < 0 || channel >= kChannels || number < 0
+            || number >= Vst::kCountCtrlNumber)
+            return kResultFalse;
+        return guarded (kInternalError,
+                        [&] { return innerMidi->getMidiControllerAssignment (bus, channel, number, id); });
+    }
+
+    // IInfoListener
+    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+    {
+        if (list == nullptr)
+            return kInvalidArgument;
+        if (innerListener == nullptr)
+            return kNotImplemented;
+        EndedTexts ended (*list);
+        return guarded (kInternalError, [&] { return innerListener->setChannelContextInfos (&ended); });
+    }
+
+    // IConnectionPoint: the framework's controller listens to no message from its component.
+    tresult PLUGIN_API notify (Vst::IMessage* message) override
+    {
+        return message == nullptr ? kInvalidArgument : kResultOk;
     }
 
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
         if (is<FUnknown> (wanted) || is<IPluginBase> (wanted) || is<Vst::IEditController> (wanted))
-        {
-            addRef();
             *obj = static_cast<Vst::IEditController*> (this);
-            return kResultOk;
-        }
-        return inner->queryInterface (wanted, obj);
+        else if (is<Vst::IEditController2> (wanted) && inner2 != nullptr)
+            *obj = static_cast<Vst::IEditController2*> (this);
+        else if (is<Vst::IMidiMapping> (wanted) && innerMidi != nullptr)
+            *obj = static_cast<Vst::IMidiMapping*> (this);
+        else if (is<Vst::ChannelContext::IInfoListener> (wanted) && innerListener != nullptr)
+            *obj = static_cast<Vst::ChannelContext::IInfoListener*> (this);
+        else if (is<Vst::IConnectionPoint> (wanted) && innerPoint != nullptr)
+            *obj = static_cast<Vst::IConnectionPoint*> (this);
+        else if (is<Vst::IUnitInfo> (wanted))
+            *obj = static_cast<Vst::IUnitInfo*> (this);
+        else
+            return kNoInterface; // the framework's other interfaces are its own business
+        addRef();
+        return kResultOk;
     }
     uint32 PLUGIN_API addRef() override { return addReference(); }
     uint32 PLUGIN_API release() override { return releaseReference(); }
@@ -193,7 +315,11 @@ public:
 private:
     ~GuardedController() override
     {
-        inner->release();
+        if (address != nullptr)
+            removeController (address);
+        for (FUnknown* held : std::initializer_list<FUnknown*>{ innerListener, innerMidi, inner2, inner })
+            if (held != nullptr)
+                held->release();
         if (handler != nullptr)
             handler->release();
     }
@@ -202,10 +328,17 @@ private:
     static Vst::ParamValue sane (Vst::ParamValue v) { return std::isfinite (v) ? std::clamp (v, 0.0, 1.0) : 0.0; }
     static Vst::ParamValue finite (Vst::ParamValue v) { return std::isfinite (v) ? v : 0.0; }
 
-    Vst::IEditController* inner;
+    Vst::IEditController* const inner;
+    Vst::IEditController2* const inner2;
+    Vst::IMidiMapping* const innerMidi;
+    Vst::ChannelContext::IInfoListener* const innerListener;
+    const void* const address;
     DeferringHandler* handler = nullptr;
 };
 } // namespace
 
-Vst::IEditController* guardController (Vst::IEditController* framework) { return new GuardedController (framework); }
+Vst::IEditController* guardController (Vst::IEditController* framework, const void* frameworkAddress)
+{
+    return new GuardedController (framework, frameworkAddress);
+}
 } // namespace vst3

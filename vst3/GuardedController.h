@@ -5,6 +5,9 @@
 
 namespace vst3
 {
-/** A controller in front of the framework's, taking over its reference; one reference to it. */
-Steinberg::Vst::IEditController* guardController (Steinberg::Vst::IEditController* framework);
+/** A controller in front of the framework's, taking over its reference; one reference to it.
+    frameworkAddress: the framework controller's own address, the one its message to the
+    component names (null when unknown: a host's proxy then cannot pair them). */
+Steinberg::Vst::IEditController* guardController (Steinberg::Vst::IEditController* framework,
+                                                  const void* frameworkAddress);
 } // namespace vst3

@@ -45,6 +45,8 @@ public:
     Vst3View& operator= (const Vst3View&) = delete;
 
     bool opened() const { return attached; }
+    /** The view as the host holds it. */
+    Steinberg::IPlugView& plugView() { return *view; }
     /** The view's width as it says now. */
     int width() const;
     /** Serves the view's descriptors and timers for about this long. */

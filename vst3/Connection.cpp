@@ -1,0 +1,162 @@
+#include "Connection.h"
+
+#include "state/Guarded.h"
+
+#include <pluginterfaces/vst/ivstattributes.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace vst3
+{
+namespace
+{
+using namespace Steinberg;
+using state::guarded;
+
+/** The framework's own key for the controller's address. */
+constexpr const char* kControllerKey = "JuceVST3EditController";
+
+/** What of ours is alive in this process: our points (with the framework's behind each) and the
+    framework's controllers. Message-thread calls, rare: one lock. */
+struct Registry
+{
+    std::mutex lock;
+    std::map<const Vst::IConnectionPoint*, Vst::IConnectionPoint*> points;
+    std::set<const void*> controllers;
+
+    static Registry& get()
+    {
+        static Registry registry;
+        return registry;
+    }
+};
+
+/** The framework's point behind one of ours, or what the host gave (its own proxy). */
+Vst::IConnectionPoint* frameworkSide (Vst::IConnectionPoint* given)
+{
+    auto& registry = Registry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    const auto found = registry.points.find (given);
+    return found != registry.points.end() ? found->second : given;
+}
+
+bool isLiveController (int64 address)
+{
+    auto& registry = Registry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    return registry.controllers.count (reinterpret_cast<const void*> (static_cast<intptr_t> (address))) > 0;
+}
+
+/** The checked message itself, made here: the framework reads nothing the host wrote. */
+class ControllerMessage final : public Vst::IMessage, public Vst::IAttributeList
+{
+public:
+    explicit ControllerMessage (int64 checkedAddress) : address (checkedAddress) {}
+
+    FIDString PLUGIN_API getMessageID() override { return kControllerKey; }
+    void PLUGIN_API setMessageID (FIDString) override {}
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return this; }
+
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override
+    {
+        if (id == nullptr || std::strcmp (id, kControllerKey) != 0)
+            return kResultFalse;
+        value = address;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API setInt (AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+    // Lives on the stack for the one call; the framework keeps no reference to a message.
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+    {
+        if (obj != nullptr)
+            *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    const int64 address;
+};
+} // namespace
+
+GuardedConnectionPoint::GuardedConnectionPoint (Vst::IConnectionPoint* framework) : innerPoint (framework)
+{
+    auto& registry = Registry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    registry.points[this] = framework;
+}
+
+GuardedConnectionPoint::~GuardedConnectionPoint()
+{
+    auto& registry = Registry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    registry.points.erase (this);
+    if (innerPoint != nullptr)
+        innerPoint->release();
+}
+
+tresult PLUGIN_API GuardedConnectionPoint::connect (Vst::IConnectionPoint* other)
+{
+    if (other == nullptr)
+        return kInvalidArgument;
+    if (innerPoint == nullptr)
+        return kNotImplemented;
+    return guarded (kInternalError, [&] { return innerPoint->connect (frameworkSide (other)); });
+}
+
+tresult PLUGIN_API GuardedConnectionPoint::disconnect (Vst::IConnectionPoint* other)
+{
+    if (other == nullptr)
+        return kInvalidArgument;
+    if (innerPoint == nullptr)
+        return kNotImplemented;
+    return guarded (kInternalError, [&] { return innerPoint->disconnect (frameworkSide (other)); });
+}
+
+tresult GuardedConnectionPoint::deliverToComponent (Vst::IMessage* message)
+{
+    if (message == nullptr)
+        return kInvalidArgument;
+    if (innerPoint == nullptr)
+        return kNotImplemented;
+    return guarded (kInternalError,
+                    [&]
+                    {
+                        auto* attributes = message->getAttributes();
+                        int64 address = 0;
+                        if (attributes == nullptr)
+                            return tresult{ kResultFalse };
+                        if (attributes->getInt (kControllerKey, address) != kResultTrue)
+                            return tresult{ kResultOk }; // nothing the component listens for
+                        if (! isLiveController (address))
+                            return tresult{ kResultFalse };
+                        ControllerMessage checked (address);
+                        return innerPoint->notify (&checked);
+                    });
+}
+
+void addController (const void* framework)
+{
+    auto& registry = Registry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    registry.controllers.insert (framework);
+}
+
+void removeController (const void* framework)
+{
+    auto& registry = Registry::get();
+    const std::lock_guard<std::mutex> held (registry.lock);
+    registry.controllers.erase (framework);
+}
+} // namespace vst3
