@@ -94,7 +94,12 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         instantiate,
         [] (LV2_Handle h, uint32_t port, void* data) { instance (h).connect (port, data); },
         [] (LV2_Handle h) { guarded ([h] { instance (h).activate(); }); },
-        [] (LV2_Handle h, uint32_t samples) { guarded ([=] { instance (h).run (samples); }); },
+        [] (LV2_Handle h, uint32_t samples)
+        {
+            // A run that fails half-way leaves silence, not whatever the host's buffers held.
+            if (! guarded (false, [=] { instance (h).run (samples); return true; }))
+                instance (h).silenceOutputs (samples);
+        },
         [] (LV2_Handle h) { guarded ([h] { instance (h).deactivate(); }); },
         [] (LV2_Handle h) { guarded ([h] { delete &instance (h); }); },
         extensionData,

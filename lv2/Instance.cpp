@@ -204,7 +204,7 @@ void Instance::writeNotify()
     notify->atom.size += sizeof (StateChangedEvent);
 }
 
-void Instance::silenceOutputs (uint32_t samples)
+void Instance::silenceOutputs (uint32_t samples) noexcept
 {
     for (auto* output : outputs)
         if (output != nullptr)

@@ -39,6 +39,9 @@ public:
     juce::AudioProcessor& getProcessor() { return *processor; }
     const Ports& getPorts() const { return ports; }
 
+    /** Silence on every connected output, for samples frames. */
+    void silenceOutputs (uint32_t samples) noexcept;
+
     /** The block length to prepare for: the host's nominal length, else its largest, else ours. */
     static int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
 
@@ -47,7 +50,6 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
     void applyControls();
     void writeNotify();
-    void silenceOutputs (uint32_t samples);
     void process (int offset, int samples);
 
     juce::ScopedJuceInitialiser_GUI framework;
