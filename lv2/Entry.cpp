@@ -5,8 +5,8 @@
 #include "Product.h"
 #include "Window.h"
 
-#include "state/Guarded.h"
-#include "state/HostInput.h"
+#include "border/Guarded.h"
+#include "border/HostInput.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -17,13 +17,13 @@
 namespace
 {
 using lv2::feature;
-using state::guarded;
+using border::guarded;
 
 lv2::Instance& instance (LV2_Handle handle) { return *static_cast<lv2::Instance*> (handle); }
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
-    if (! state::runnableSampleRate (rate))
+    if (! border::runnableSampleRate (rate))
         return nullptr;
     return guarded (nullptr,
                     [&]

@@ -3,7 +3,8 @@
 #include "Features.h"
 #include "Product.h"
 
-#include "state/StateBlob.h"
+#include "border/HostInput.h"
+#include "border/StateBlob.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -39,7 +40,7 @@ int Instance::blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_
                 largest = value;
         }
     const int chosen = nominal > 0 ? nominal : largest > 0 ? largest : kUnannouncedBlock;
-    return juce::jlimit (1, kMaxPiece, chosen);
+    return juce::jlimit (1, border::kMaxHostBlock, chosen);
 }
 
 Instance::StateUrids Instance::stateUrids (const LV2_URID_Map* map)
@@ -238,14 +239,14 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     {
         if (type != urids.stringType)
             return LV2_STATE_ERR_BAD_TYPE;
-        blob = state::decodeLengthPrefixedBase64 (static_cast<const char*> (text), size);
+        blob = border::decodeLengthPrefixedBase64 (static_cast<const char*> (text), size);
     }
     else
         return LV2_STATE_ERR_NO_PROPERTY;
 
     // Checked here as the processor checks it, so that the host learns of a refusal.
     if (! blob.has_value() || blob->getSize() > static_cast<size_t> (std::numeric_limits<int>::max())
-        || state::readXmlBlob (blob->getData(), static_cast<int> (blob->getSize()), product().stateRoot) == nullptr)
+        || border::readXmlBlob (blob->getData(), static_cast<int> (blob->getSize()), product().stateRoot) == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
     processor->setStateInformation (blob->getData(), static_cast<int> (blob->getSize()));
     // The host restores the control ports from the same save; they apply on the next run.

@@ -19,10 +19,9 @@ namespace lv2
 class Instance : private juce::AudioProcessorListener
 {
 public:
-    /** Host blocks are processed in pieces of the block length prepared for, at most kMaxPiece
-        samples: the tone response's convolution costs in proportion to the length it is prepared
-        for, so a host that announces no length gets kUnannouncedBlock. */
-    static constexpr int kMaxPiece = 8192, kUnannouncedBlock = 1024;
+    /** Host blocks are processed in pieces of the block length prepared for (at most the
+        border's longest host block); a host that announces no length gets kUnannouncedBlock. */
+    static constexpr int kUnannouncedBlock = 1024;
 
     /** map may be missing (a host with no features at all): the state is then not offered. */
     Instance (double sampleRate, const LV2_URID_Map* map, int blockSize);

@@ -1,6 +1,6 @@
 #include "Window.h"
 
-#include "state/WindowLimit.h"
+#include "border/WindowLimit.h"
 
 #include <algorithm>
 
@@ -53,7 +53,7 @@ bool Window::isOneSize() const
 juce::Rectangle<int> Window::largest() const
 {
     const auto* rules = editor != nullptr ? editor->getConstrainer() : nullptr;
-    return state::largestWindow (rules != nullptr ? juce::Rectangle<int> (rules->getMaximumWidth(), rules->getMaximumHeight())
+    return border::largestWindow (rules != nullptr ? juce::Rectangle<int> (rules->getMaximumWidth(), rules->getMaximumHeight())
                                                   : juce::Rectangle<int>());
 }
 

@@ -1,7 +1,7 @@
 #include "SendProcessor.h"
 
 #include "SendEditor.h"
-#include "state/StateBlob.h"
+#include "border/StateBlob.h"
 
 namespace
 {
@@ -129,7 +129,7 @@ void QFSendProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void QFSendProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = state::readXmlBlob (data, sizeInBytes, kStateType.toString());
+    const auto xml = border::readXmlBlob (data, sizeInBytes, kStateType.toString());
     if (xml == nullptr)
         return;
     userNamed = xml->getBoolAttribute (kUser, false);

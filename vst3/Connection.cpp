@@ -1,6 +1,6 @@
 #include "Connection.h"
 
-#include "state/Guarded.h"
+#include "border/Guarded.h"
 
 #include <pluginterfaces/vst/ivstattributes.h>
 
@@ -14,7 +14,7 @@ namespace vst3
 namespace
 {
 using namespace Steinberg;
-using state::guarded;
+using border::guarded;
 
 /** The framework's own key for the controller's address. */
 constexpr const char* kControllerKey = "JuceVST3EditController";

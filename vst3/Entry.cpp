@@ -7,7 +7,7 @@
 #include "GuardedComponent.h"
 #include "GuardedController.h"
 
-#include "state/Guarded.h"
+#include "border/Guarded.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -19,7 +19,7 @@ namespace
 {
 using namespace Steinberg;
 using namespace vst3;
-using state::guarded;
+using border::guarded;
 
 /** The framework's factory, handing out guarded components and controllers. */
 class GuardedFactory final : public IPluginFactory3, private RefCounted

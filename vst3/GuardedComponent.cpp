@@ -3,8 +3,8 @@
 #include "RestoreScope.h"
 #include "StateStream.h"
 
-#include "state/Guarded.h"
-#include "state/HostInput.h"
+#include "border/Guarded.h"
+#include "border/HostInput.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
@@ -14,7 +14,7 @@
 namespace vst3
 {
 using namespace Steinberg;
-using state::guarded;
+using border::guarded;
 
 GuardedComponent::GuardedComponent (Vst::IComponent* framework)
     : GuardedConnectionPoint (queried<Vst::IConnectionPoint> (framework)),
@@ -129,11 +129,11 @@ uint32 PLUGIN_API GuardedComponent::getLatencySamples()
 
 tresult PLUGIN_API GuardedComponent::setupProcessing (Vst::ProcessSetup& setup)
 {
-    if (! state::runnableSampleRate (setup.sampleRate) || setup.maxSamplesPerBlock < 1)
+    if (! border::runnableSampleRate (setup.sampleRate) || setup.maxSamplesPerBlock < 1)
         return kResultFalse;
     // Longer blocks than this are run in pieces, so the framework never sizes for more.
     Vst::ProcessSetup bounded = setup;
-    bounded.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, static_cast<int32> (state::kMaxHostBlock));
+    bounded.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, static_cast<int32> (border::kMaxHostBlock));
     return guarded (kInternalError,
                     [&]
                     {

@@ -8,7 +8,8 @@
 
 #include "GuardedController.h"
 
-#include "state/Guarded.h"
+#include "border/Guarded.h"
+#include "border/HostValue.h"
 
 #include "ComObject.h"
 #include "Connection.h"
@@ -30,7 +31,7 @@ namespace vst3
 namespace
 {
 using namespace Steinberg;
-using state::guarded;
+using border::guarded;
 
 /** Passes the host's component handler through, holding back restarts during a restore. */
 class DeferringHandler final : public Vst::IComponentHandler, private RefCounted
@@ -227,9 +228,10 @@ public:
     }
     tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue v) override
     {
-        if (! std::isfinite (v))
+        const auto held = border::hostValue (v, 0.0, 1.0);
+        if (! held.has_value())
             return kInvalidArgument; // the parameter keeps its value
-        return guarded (kInternalError, [&] { return inner->setParamNormalized (id, sane (v)); });
+        return guarded (kInternalError, [&] { return inner->setParamNormalized (id, *held); });
     }
     IPlugView* PLUGIN_API createView (FIDString name) override
     {

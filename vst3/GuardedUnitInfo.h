@@ -3,7 +3,7 @@
 // checked for null, every call guarded. Shared by the component and the controller, which both
 // answer for the plug-in's units.
 
-#include "state/Guarded.h"
+#include "border/Guarded.h"
 
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -14,7 +14,7 @@ class GuardedUnitInfo : public Steinberg::Vst::IUnitInfo
 public:
     Steinberg::int32 PLUGIN_API getUnitCount() override
     {
-        return inner == nullptr ? 0 : state::guarded (0, [&] { return inner->getUnitCount(); });
+        return inner == nullptr ? 0 : border::guarded (0, [&] { return inner->getUnitCount(); });
     }
     Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 index, Steinberg::Vst::UnitInfo& info) override
     {
@@ -22,7 +22,7 @@ public:
     }
     Steinberg::int32 PLUGIN_API getProgramListCount() override
     {
-        return inner == nullptr ? 0 : state::guarded (0, [&] { return inner->getProgramListCount(); });
+        return inner == nullptr ? 0 : border::guarded (0, [&] { return inner->getProgramListCount(); });
     }
     Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 index, Steinberg::Vst::ProgramListInfo& info) override
     {
@@ -57,7 +57,7 @@ public:
     Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override
     {
         constexpr Steinberg::Vst::UnitID root = Steinberg::Vst::kRootUnitId;
-        return inner == nullptr ? root : state::guarded (root, [&] { return inner->getSelectedUnit(); });
+        return inner == nullptr ? root : border::guarded (root, [&] { return inner->getSelectedUnit(); });
     }
     Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unit) override
     {
@@ -92,7 +92,7 @@ private:
     template <typename Call> Steinberg::tresult call (Call&& forward)
     {
         return inner == nullptr ? Steinberg::kNotImplemented
-                                : state::guarded (Steinberg::tresult{ Steinberg::kInternalError }, forward);
+                                : border::guarded (Steinberg::tresult{ Steinberg::kInternalError }, forward);
     }
 
     Steinberg::Vst::IUnitInfo* const inner;

@@ -2,8 +2,8 @@
 
 #include "ComObject.h"
 
-#include "state/Guarded.h"
-#include "state/WindowLimit.h"
+#include "border/Guarded.h"
+#include "border/WindowLimit.h"
 
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
@@ -17,7 +17,7 @@ namespace vst3
 namespace
 {
 using namespace Steinberg;
-using state::guarded;
+using border::guarded;
 
 /** Content scale factors a desktop uses; a larger one is held further to what the screens show. */
 constexpr IPlugViewContentScaleSupport::ScaleFactor kMinScale = 0.5f, kMaxScale = 4.0f;
@@ -194,7 +194,7 @@ private:
         ViewRect now;
         if (inner->getSize (&now) != kResultOk || now.getWidth() <= 0 || now.getHeight() <= 0)
             return kMinScale;
-        const auto screens = state::largestWindow ({});
+        const auto screens = border::largestWindow ({});
         const float fits = scale * std::min (static_cast<float> (screens.getWidth()) / static_cast<float> (now.getWidth()),
                                              static_cast<float> (screens.getHeight()) / static_cast<float> (now.getHeight()));
         return std::clamp (fits, kMinScale, kMaxScale);
@@ -210,7 +210,7 @@ private:
         ViewRect now;
         const auto own = inner->getSize (&now) == kResultOk ? juce::Rectangle<int> (now.getWidth(), now.getHeight())
                                                             : juce::Rectangle<int>();
-        const auto limit = state::largestWindow (own);
+        const auto limit = border::largestWindow (own);
         bounded = ViewRect (0, 0, static_cast<int32> (std::min<int64> (width, limit.getWidth())),
                             static_cast<int32> (std::min<int64> (height, limit.getHeight())));
         return true;

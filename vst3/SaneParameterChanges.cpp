@@ -1,5 +1,7 @@
 #include "SaneParameterChanges.h"
 
+#include "border/HostValue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,9 +53,10 @@ tresult PLUGIN_API SaneParameterChanges::Queue::getPoint (int32 index, int32& of
 {
     Vst::ParamValue got = 0.0;
     const tresult result = host->getPoint (index, offset, got);
-    if (result != kResultOk || ! std::isfinite (got))
+    const auto held = border::hostValue (got, 0.0, 1.0);
+    if (result != kResultOk || ! held.has_value())
         return kResultFalse;
-    value = std::clamp (got, 0.0, 1.0);
+    value = *held;
     return kResultOk;
 }
 

@@ -1,6 +1,6 @@
 #include "StateStream.h"
 
-#include "state/StateBlob.h"
+#include "border/StateBlob.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -61,8 +61,8 @@ std::optional<juce::MemoryBlock> checkedState (const juce::MemoryBlock& state)
     // The processor's part is a blob the processors read (the check an LV2 restore makes too).
     const auto sound = [bytes] (size_t ours)
     {
-        return ours <= static_cast<size_t> (state::kMaxBlobBytes)
-            && state::readXmlBlob (bytes, static_cast<int> (ours), {}) != nullptr;
+        return ours <= static_cast<size_t> (border::kMaxBlobBytes)
+            && border::readXmlBlob (bytes, static_cast<int> (ours), {}) != nullptr;
     };
     if (size < kMagicBytes + kLengthBytes || std::memcmp (bytes + size - kMagicBytes, kMagic, kMagicBytes) != 0)
         return sound (size) ? std::optional<juce::MemoryBlock> (state) : std::nullopt; // no private section

@@ -6,6 +6,8 @@
 
 #include "ComObject.h"
 
+#include "border/StateBlob.h"
+
 #include <juce_core/juce_core.h>
 #include <pluginterfaces/base/ibstream.h>
 
@@ -13,8 +15,12 @@
 
 namespace vst3
 {
-/** Our states are a few kilobytes; a stream longer than this is not one of ours. */
-inline constexpr size_t kMaxStateBytes = 1 << 20;
+/** The framework's section after our part: a private value tree of a few flags, its length and a
+    magic word; this is far beyond any it writes. */
+inline constexpr size_t kMaxFrameworkSectionBytes = 64 * 1024;
+/** The longest stream that can be ours: the border's largest state blob and the framework's
+    section. */
+inline constexpr size_t kMaxStateBytes = static_cast<size_t> (border::kMaxBlobBytes) + kMaxFrameworkSectionBytes;
 
 /** Every byte of the host's stream from its start, or nothing when it cannot be read or is
     longer than kMaxStateBytes. */

@@ -1,6 +1,6 @@
 #include "KeyInput.h"
 
-#include "state/Utf8.h"
+#include "border/Utf8.h"
 
 #include <cstring>
 
@@ -19,7 +19,7 @@ juce::String KeyInput::validName (const juce::String& name, int maxChars)
     juce::MemoryOutputStream kept;
     for (int i = 0, chars = 0; i < size && chars < maxChars;)
     {
-        if (const int length = state::utf8CharacterLength (bytes + i, size - i); length > 0)
+        if (const int length = border::utf8CharacterLength (bytes + i, size - i); length > 0)
         {
             kept.write (bytes + i, static_cast<size_t> (length));
             i += length;
@@ -40,7 +40,7 @@ void KeyInput::setName (const juce::String& name)
     const int size = static_cast<int> (name.getNumBytesAsUTF8());
     for (int used = 0, length = 0; used < size; used += length)
     {
-        length = state::utf8CharacterLength (source + used, size - used);
+        length = border::utf8CharacterLength (source + used, size - used);
         if (length == 0 || used + length > kKeyNameBytes - 1)
             break;
         std::memcpy (bytes + used, source + used, static_cast<size_t> (length));

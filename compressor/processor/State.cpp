@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "state/StateBlob.h"
+#include "border/StateBlob.h"
 
 namespace
 {
@@ -29,11 +29,11 @@ void QF8526Processor::writeState (juce::MemoryBlock& dest, bool withZoom)
 
 void QF8526Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = state::readXmlBlob (data, sizeInBytes, apvts.state.getType().toString());
+    const auto xml = border::readXmlBlob (data, sizeInBytes, apvts.state.getType().toString());
     if (xml == nullptr)
         return;
 
-    if (const auto scale = state::finiteAttribute (*xml, kUiScale.toString()))
+    if (const auto scale = border::finiteAttribute (*xml, kUiScale.toString()))
         uiScale.store (juce::jlimit (kMinUiScale, kMaxUiScale, static_cast<float> (*scale)));
     // The latency changes with the delay, in this call: a render that starts right after the
     // restore is aligned. (The VST3 entry point tells the host after the restore returns.)
@@ -41,7 +41,7 @@ void QF8526Processor::setStateInformation (const void* data, int sizeInBytes)
         reportLatency();
     keyDelayMs.store (
         juce::jlimit (0.0f, kMaxKeyDelayMs,
-                      static_cast<float> (state::finiteAttribute (*xml, kKeyDelayMs.toString()).value_or (0.0))));
+                      static_cast<float> (border::finiteAttribute (*xml, kKeyDelayMs.toString()).value_or (0.0))));
     apvts.replaceState (knownParameters (*xml));
 }
 
@@ -58,7 +58,7 @@ juce::ValueTree QF8526Processor::knownParameters (const juce::XmlElement& xml) c
             continue;
         juce::ValueTree entry (kParamType);
         entry.setProperty (kParamId, id, nullptr);
-        if (state::finiteAttribute (*child, kParamValue.toString()))
+        if (border::finiteAttribute (*child, kParamValue.toString()))
             entry.setProperty (kParamValue, child->getStringAttribute (kParamValue), nullptr);
         clean.appendChild (entry, nullptr);
     }

@@ -19,7 +19,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 // clang-format on
 
-#include "state/StateBlob.h"
+#include "border/StateBlob.h"
 
 #include <iostream>
 #include <optional>
@@ -53,10 +53,10 @@ const juce::Component* findEditor (const juce::Component& content)
 std::optional<juce::MemoryBlock> readStateFile (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    if (! in.openedOk() || in.getTotalLength() > state::kMaxBlobBytes)
+    if (! in.openedOk() || in.getTotalLength() > border::kMaxBlobBytes)
         return std::nullopt;
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, state::kMaxBlobBytes);
+    in.readIntoMemoryBlock (data, border::kMaxBlobBytes);
     return data;
 }
 
@@ -139,7 +139,7 @@ bool setAsideUnreadableState (juce::ApplicationProperties& properties)
     {
         const auto text = settings != nullptr ? settings->getValue (kStateKey) : juce::String();
         if (text.isEmpty()
-            || state::decodeLengthPrefixedBase64 (text.toRawUTF8(), text.getNumBytesAsUTF8()).has_value())
+            || border::decodeLengthPrefixedBase64 (text.toRawUTF8(), text.getNumBytesAsUTF8()).has_value())
             continue;
         settings->removeValue (kStateKey);
         settings->saveIfNeeded();

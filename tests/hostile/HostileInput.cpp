@@ -1,6 +1,6 @@
 #include "HostileInput.h"
 
-#include "state/StateBlob.h"
+#include "border/StateBlob.h"
 #include "support/TestHelpers.h"
 
 #include <cmath>
@@ -25,7 +25,7 @@ std::string finite (const std::vector<float>& samples, const char* what)
 
 std::string sane (const void* blob, size_t size, const char* root, const std::map<juce::String, std::pair<float, float>>& bounds)
 {
-    const auto xml = state::readXmlBlob (blob, static_cast<int> (size), root);
+    const auto xml = border::readXmlBlob (blob, static_cast<int> (size), root);
     if (xml == nullptr)
         return "the next save is not a state of ours";
     for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))

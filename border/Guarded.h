@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-namespace state
+namespace border
 {
 /** call's result, or failure when it throws. */
 template <typename Call> auto guarded (std::invoke_result_t<Call&> failure, Call&& call) noexcept
@@ -30,4 +30,4 @@ template <typename Call> void guarded (Call&& call) noexcept
     {
     }
 }
-} // namespace state
+} // namespace border

@@ -1,6 +1,6 @@
 #include "Utf8.h"
 
-namespace state
+namespace border
 {
 int utf8CharacterLength (const unsigned char* s, int remaining) noexcept
 {
@@ -36,4 +36,4 @@ int utf8CharacterLength (const unsigned char* s, int remaining) noexcept
             return 0;
     return extra + 1;
 }
-} // namespace state
+} // namespace border

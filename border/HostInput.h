@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace state
+namespace border
 {
 /** Sample rates the programme chain is built and tested for, in Hz. */
 inline constexpr double kMinSampleRate = 8000.0, kMaxSampleRate = 768000.0;
@@ -14,6 +14,8 @@ inline bool runnableSampleRate (double rate) noexcept
     return std::isfinite (rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate;
 }
 
-/** The longest block the plug-ins prepare for, in samples; longer host blocks run in pieces. */
-inline constexpr int kMaxHostBlock = 1 << 16;
-} // namespace state
+/** The longest block the plug-ins prepare for, in samples, in either format; longer host blocks
+    run in pieces of it. The tone response's convolution costs in proportion to the length it is
+    prepared for, so preparing for more buys nothing. */
+inline constexpr int kMaxHostBlock = 8192;
+} // namespace border

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace state
+namespace border
 {
 namespace
 {
@@ -166,4 +166,4 @@ std::optional<double> finiteAttribute (const juce::XmlElement& element, const ju
         return std::nullopt;
     return value;
 }
-} // namespace state
+} // namespace border

@@ -5,9 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace state
+namespace border
 {
 /** The largest size for a window whose own largest size is ownLargest: the union of the screens'
     area (an 8K screen when no screen is known) and ownLargest. Message thread. */
 juce::Rectangle<int> largestWindow (juce::Rectangle<int> ownLargest);
-} // namespace state
+} // namespace border

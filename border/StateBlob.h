@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace state
+namespace border
 {
 /** Our states are a few kilobytes, two levels deep; these bounds keep a hostile blob cheap. */
 inline constexpr int kMaxTextBytes = 256 * 1024;
@@ -30,4 +30,4 @@ std::optional<juce::MemoryBlock> decodeLengthPrefixedBase64 (const char* text, s
 
 /** A numeric attribute, or nothing when it is absent or not a finite number. */
 std::optional<double> finiteAttribute (const juce::XmlElement& element, const juce::String& name);
-} // namespace state
+} // namespace border

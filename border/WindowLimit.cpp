@@ -1,6 +1,6 @@
 #include "WindowLimit.h"
 
-namespace state
+namespace border
 {
 juce::Rectangle<int> largestWindow (juce::Rectangle<int> ownLargest)
 {
@@ -10,4 +10,4 @@ juce::Rectangle<int> largestWindow (juce::Rectangle<int> ownLargest)
         screens.isEmpty() ? juce::Rectangle<int> (kFallbackWidth, kFallbackHeight) : screens.withZeroOrigin();
     return limit.getUnion (ownLargest.withZeroOrigin());
 }
-} // namespace state
+} // namespace border
