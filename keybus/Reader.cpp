@@ -18,7 +18,7 @@ void silence (float* out0, float* out1, int n) noexcept
 }
 } // namespace
 
-Reader::Reader (RegionFn fn) : readerId (randomId()), regionFn (fn) {}
+Reader::Reader (RegionFn fn, ClockFn clockFn) : readerId (randomId()), regionFn (fn), clock (clockFn) {}
 
 void Reader::takeEntry (Slot& target, int64_t now) noexcept
 {
@@ -68,7 +68,7 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
         return false;
     }
 
-    const int64_t now = nowMs();
+    const int64_t now = clock();
     const double delayMs = std::clamp (static_cast<double> (timing.keyDelayMs), 0.0, double{ kMaxKeyDelayMs });
     const auto delay = static_cast<int64_t> (std::round (delayMs * 0.001 * timing.sampleRate));
     const int64_t lag = std::max<int64_t> (delay + timing.keyBusDelay, n);

@@ -20,7 +20,7 @@ struct ReadTiming
 class Reader
 {
 public:
-    explicit Reader (RegionFn regionFn = shared);
+    explicit Reader (RegionFn regionFn = shared, ClockFn clock = nowMs);
 
     Reader (const Reader&) = delete;
     Reader& operator= (const Reader&) = delete;
@@ -52,5 +52,6 @@ private:
     int64_t chooseStart (const Slot& target, int64_t w, int n, int64_t lag, const ReadTiming& timing) const noexcept;
 
     RegionFn regionFn;
+    ClockFn clock;
 };
 } // namespace keybus

@@ -88,6 +88,10 @@ void copyNameBytes (char* dst, const char* src, std::memory_order loadOrder) noe
 /** Key bus clock: whole milliseconds of the system-wide monotonic clock. */
 int64_t nowMs() noexcept;
 
+/** Where writers and readers take the time: nowMs() in the products, a clock the test moves in
+    tests of the liveness rules. */
+using ClockFn = int64_t (*)() noexcept;
+
 /** Maps the named object, creating and stamping it when new; null when it cannot be used: an
     object owned by another user or open to group or others, a link, an object of the wrong size
     or with a foreign header (left exactly as it was). The pages are faulted in here, so that the

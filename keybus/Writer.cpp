@@ -6,7 +6,7 @@
 
 namespace keybus
 {
-Writer::Writer (RegionFn fn) : regionFn (fn), id (randomId()) {}
+Writer::Writer (RegionFn fn, ClockFn clockFn) : regionFn (fn), clock (clockFn), id (randomId()) {}
 
 Writer::~Writer() { release(); }
 
@@ -55,7 +55,7 @@ Slot* Writer::ensureSlot() noexcept
     if (region == nullptr)
         return nullptr;
 
-    const int64_t now = nowMs();
+    const int64_t now = clock();
     for (Slot& candidate : region->slots)
     {
         int32_t state = atom (candidate.state).load (std::memory_order_acquire);
@@ -131,7 +131,7 @@ void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int
     atom (target->writePos).store (p + numSamples, std::memory_order_release);
     const float level = atom (target->level).load (std::memory_order_relaxed);
     atom (target->level).store (std::max (0.8f * level, peak), std::memory_order_relaxed);
-    atom (target->heartbeatMs).store (nowMs(), std::memory_order_relaxed);
+    atom (target->heartbeatMs).store (clock(), std::memory_order_relaxed);
 }
 
 void Writer::tick() noexcept
@@ -146,7 +146,7 @@ void Writer::tick() noexcept
         return;
     }
 
-    atom (target->heartbeatMs).exchange (nowMs());
+    atom (target->heartbeatMs).exchange (clock());
     atom (target->level).exchange (0.5f * atom (target->level).load (std::memory_order_relaxed));
     // Republished every tick, so that a name damaged in the region does not stay hidden.
     namePending.exchange (false);

@@ -12,7 +12,7 @@ namespace keybus
 class Writer
 {
 public:
-    explicit Writer (RegionFn regionFn = shared);
+    explicit Writer (RegionFn regionFn = shared, ClockFn clock = nowMs);
     ~Writer();
 
     Writer (const Writer&) = delete;
@@ -42,6 +42,7 @@ private:
     void tryPublish (Slot& target) noexcept;
 
     RegionFn regionFn;
+    ClockFn clock;
     const uint64_t id;
     std::atomic<Slot*> slot{ nullptr };
     char nameBuf[kNameBytes] = { 'S', 'E', 'N', 'D' };

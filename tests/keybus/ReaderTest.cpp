@@ -19,8 +19,8 @@ namespace
 struct ReaderTest : ::testing::Test
 {
     test::ScopedRegion bus{ "reader" };
-    Writer writer{ test::testRegion };
-    Reader reader{ test::testRegion };
+    Writer writer{ test::testRegion, test::testClock };
+    Reader reader{ test::testRegion, test::testClock };
     std::vector<float> out0 = std::vector<float> (4096), out1 = std::vector<float> (4096);
     ReadTiming timing{ 48000.0, 0.0f, 512, 0, false };
 
@@ -61,7 +61,7 @@ TEST_F (ReaderTest, FirstReadStartsLagFramesBehindTheWriterAndThenReadsOn)
     EXPECT_EQ (out0[0], 5000.0f - 992.0f);
     EXPECT_EQ (out1[255], -(5000.0f - 992.0f + 255.0f));
     EXPECT_EQ (slot().readerIds[reader.readerIndex], reader.readerId);
-    EXPECT_GE (slot().readerBeatMs[reader.readerIndex], nowMs() - 5);
+    EXPECT_EQ (slot().readerBeatMs[reader.readerIndex], test::testNow());
 
     send (256);
     ASSERT_TRUE (read (256));
@@ -87,11 +87,11 @@ TEST_F (ReaderTest, KeyDelayIsClampedAndAShortHistoryIsReadFromFrameZero)
     }
 
     test::ScopedRegion fresh{ "short" };
-    Writer young (test::testRegion);
+    Writer young (test::testRegion, test::testClock);
     young.stageName ("YOUNG");
     ASSERT_NE (young.ensureSlot(), nullptr);
     std::vector<float> ones (100, 1.0f);
-    Reader r2 (test::testRegion);
+    Reader r2 (test::testRegion, test::testClock);
     char wanted[kNameBytes] = "YOUNG";
     // Fewer frames than asked for: the rest of the ring is not this sender's yet.
     young.writeBlock (ones.data(), ones.data(), 32, 0, false);
@@ -136,7 +136,7 @@ TEST_F (ReaderTest, ContinuousReadResynchronisesWhenTooFarBehindOrAhead)
 
 TEST_F (ReaderTest, FindsTheLowestSlotWithTheNameAndIgnoresStaleOrOtherNames)
 {
-    Writer other (test::testRegion), twin (test::testRegion);
+    Writer other (test::testRegion, test::testClock), twin (test::testRegion, test::testClock);
     other.stageName ("SNARE");
     twin.stageName ("KICK");
     ASSERT_EQ (other.ensureSlot(), &bus.region->slots[1]);
@@ -145,8 +145,14 @@ TEST_F (ReaderTest, FindsTheLowestSlotWithTheNameAndIgnoresStaleOrOtherNames)
     ASSERT_TRUE (read (64));
     EXPECT_EQ (reader.keySlot, &bus.region->slots[0]);
 
-    slot().heartbeatMs = nowMs() - 1500; // the first sender goes quiet
     const std::vector<float> twinAudio (2048, 0.25f);
+    twin.writeBlock (twinAudio.data(), twinAudio.data(), 2048, 0, false);
+    test::testNow() += kLiveMs; // the first sender has gone quiet: still live at its limit …
+    twin.writeBlock (twinAudio.data(), twinAudio.data(), 2048, 0, false);
+    reader.detach();
+    ASSERT_TRUE (read (64));
+    EXPECT_EQ (reader.keySlot, &bus.region->slots[0]);
+    test::testNow() += 1; // … and no longer a millisecond later
     twin.writeBlock (twinAudio.data(), twinAudio.data(), 2048, 0, false);
     reader.detach();
     ASSERT_TRUE (read (64));
@@ -162,14 +168,14 @@ TEST_F (ReaderTest, ListenerEntriesAreTakenReleasedAndSharedByANinthReader)
     std::vector<std::unique_ptr<Reader>> readers;
     for (int i = 0; i < kReaderEntries; ++i)
     {
-        readers.push_back (std::make_unique<Reader> (test::testRegion));
+        readers.push_back (std::make_unique<Reader> (test::testRegion, test::testClock));
         char wanted[kNameBytes] = "KICK";
         ASSERT_TRUE (readers.back()->read (wanted, 64, timing, out0.data(), out1.data()));
         EXPECT_EQ (readers.back()->readerIndex, i);
     }
     ASSERT_TRUE (read (64)); // the fixture's reader is the ninth
     EXPECT_EQ (reader.readerIndex, static_cast<int> (reader.readerId & 7u));
-    EXPECT_EQ (countListeners (slot(), nowMs()), kReaderEntries);
+    EXPECT_EQ (countListeners (slot(), test::testNow()), kReaderEntries);
 
     const int shared = reader.readerIndex;
     const uint64_t holder = slot().readerIds[shared];
@@ -189,9 +195,13 @@ TEST_F (ReaderTest, AnEntrySilentFor1501MsIsTakenOver)
     for (int k = 0; k < kReaderEntries; ++k)
     {
         slot().readerIds[k] = 1000u + static_cast<uint64_t> (k);
-        slot().readerBeatMs[k] = nowMs();
+        slot().readerBeatMs[k] = test::testNow();
     }
-    slot().readerBeatMs[5] = nowMs() - 1501;
+    slot().readerBeatMs[5] = test::testNow() - (kReaderFreeMs - 1); // not yet free: the entry is shared
+    ASSERT_TRUE (read (64));
+    EXPECT_FALSE (reader.ownsEntry);
+    reader.detach();
+    slot().readerBeatMs[5] = test::testNow() - kReaderFreeMs;
     ASSERT_TRUE (read (64));
     EXPECT_EQ (reader.readerIndex, 5);
     EXPECT_EQ (slot().readerIds[5], reader.readerId);
@@ -252,11 +262,11 @@ TEST_F (ReaderTest, ASharedEntryIsLeftForAnOwnOneAsSoonAsOneIsFree)
     for (int k = 0; k < kReaderEntries; ++k)
     {
         slot().readerIds[k] = 1000u + static_cast<uint64_t> (k);
-        slot().readerBeatMs[k] = nowMs();
+        slot().readerBeatMs[k] = test::testNow();
     }
     ASSERT_TRUE (read (64));
     EXPECT_FALSE (reader.ownsEntry);
-    slot().readerBeatMs[2] = nowMs() - kReaderFreeMs; // that listener went away
+    slot().readerBeatMs[2] = test::testNow() - kReaderFreeMs; // that listener went away
     ASSERT_TRUE (read (64));
     EXPECT_TRUE (reader.ownsEntry);
     EXPECT_EQ (reader.readerIndex, 2);

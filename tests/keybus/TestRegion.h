@@ -46,6 +46,15 @@ struct ScopedRegion
     Region* region;
 };
 
+/** A key bus clock the test moves: writers and readers made with testClock see testNow. */
+inline int64_t& testNow()
+{
+    static int64_t now = 1000000;
+    return now;
+}
+
+inline int64_t testClock() noexcept { return testNow(); }
+
 /** Makes slot s look like a live sender called name, as a writer would leave it. */
 inline void makeLive (Slot& s, const char* name, uint64_t owner, int64_t beatMs)
 {

@@ -27,10 +27,10 @@ struct WriterTest : ::testing::Test
 
 TEST_F (WriterTest, TakesTheFirstFreeSlotLiveUnderItsStagedName)
 {
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
     w.stageName ("KICK");
     bus.region->slots[0].state = kLive; // held by a live writer
-    bus.region->slots[0].heartbeatMs = nowMs();
+    bus.region->slots[0].heartbeatMs = test::testNow();
     bus.region->slots[1].readerBeatMs[2] = 99;
 
     Slot* s = w.ensureSlot();
@@ -46,23 +46,23 @@ TEST_F (WriterTest, TakesOverASlotSilentForMoreThan3000MsAndKeepsItsPosition)
 {
     for (Slot& s : bus.region->slots)
     {
-        test::makeLive (s, "OTHER", 5, nowMs());
+        test::makeLive (s, "OTHER", 5, test::testNow());
     }
     Slot& stale = bus.region->slots[9];
     stale.writePos = 777;
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
 
-    stale.heartbeatMs = nowMs() - 2000; // neither live nor takeable
+    stale.heartbeatMs = test::testNow() - kTakeoverMs; // no longer live, not yet takeable
     EXPECT_EQ (w.ensureSlot(), nullptr);
 
-    stale.heartbeatMs = nowMs() - 3001;
+    test::testNow() += 1;
     EXPECT_EQ (w.ensureSlot(), &stale);
     EXPECT_EQ (stale.writePos, 777);
 }
 
 TEST_F (WriterTest, RingWrapsAtTheEndAndWritePosKeepsCounting)
 {
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
     Slot* s = w.ensureSlot();
     ASSERT_NE (s, nullptr);
     s->writePos = 65300;
@@ -95,10 +95,10 @@ TEST_F (WriterTest, SeventeenthWriterWaitsAndTakesTheFirstFreedSlot)
     std::vector<std::unique_ptr<Writer>> writers;
     for (int i = 0; i < kNumSlots; ++i)
     {
-        writers.push_back (std::make_unique<Writer> (test::testRegion));
+        writers.push_back (std::make_unique<Writer> (test::testRegion, test::testClock));
         ASSERT_NE (writers.back()->ensureSlot(), nullptr);
     }
-    Writer late (test::testRegion);
+    Writer late (test::testRegion, test::testClock);
     EXPECT_EQ (late.ensureSlot(), nullptr);
     EXPECT_EQ (late.ensureSlot(), nullptr);
 
@@ -110,7 +110,7 @@ TEST_F (WriterTest, SeventeenthWriterWaitsAndTakesTheFirstFreedSlot)
 
 TEST_F (WriterTest, ALostSlotIsLeftAloneAndAnotherIsTaken)
 {
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
     Slot* first = w.ensureSlot();
     ASSERT_EQ (first, &bus.region->slots[0]);
     first->ownerId = 42; // another writer won the slot
@@ -126,7 +126,7 @@ TEST_F (WriterTest, ALostSlotIsLeftAloneAndAnotherIsTaken)
 
 TEST_F (WriterTest, TickKeepsTheSlotAliveHalvesTheLevelAndPublishesARename)
 {
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
     Slot* s = w.ensureSlot();
     ASSERT_NE (s, nullptr);
     s->level = 0.8f;
@@ -134,8 +134,9 @@ TEST_F (WriterTest, TickKeepsTheSlotAliveHalvesTheLevelAndPublishesARename)
     w.stageName ("SNARE");
     EXPECT_EQ (nameOf (*s), "SEND");
 
+    test::testNow() += 400;
     w.tick();
-    EXPECT_GE (s->heartbeatMs, nowMs() - 5);
+    EXPECT_EQ (s->heartbeatMs, test::testNow());
     EXPECT_FLOAT_EQ (s->level, 0.4f);
     EXPECT_EQ (nameOf (*s), "SNARE");
     EXPECT_EQ (s->nameSeq % 2, 0u);
@@ -144,14 +145,14 @@ TEST_F (WriterTest, TickKeepsTheSlotAliveHalvesTheLevelAndPublishesARename)
 TEST_F (WriterTest, TakingASlotLeavesNothingOfADeadOwner)
 {
     Slot& dead = bus.region->slots[0];
-    test::makeLive (dead, "OLD", 5, nowMs() - 3001);
+    test::makeLive (dead, "OLD", 5, test::testNow() - 3001);
     dead.nameSeq = 9; // killed while publishing its name
     dead.hostPosValid = 1;
     dead.writePos = -77;
     for (int i = 0; i < kRingFrames; i += 97)
         dead.ring[0][i] = dead.ring[1][i] = 0.5f;
 
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
     w.stageName ("NEW");
     ASSERT_EQ (w.ensureSlot(), &dead);
     EXPECT_EQ (dead.nameSeq % 2, 0u);
@@ -164,7 +165,7 @@ TEST_F (WriterTest, TakingASlotLeavesNothingOfADeadOwner)
 
 TEST_F (WriterTest, TheTickStampsOnlyAnOwnedSlotAndRepairsADamagedNameAndItsSequence)
 {
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
     w.stageName ("KICK");
     Slot* s = w.ensureSlot();
     ASSERT_NE (s, nullptr);
@@ -189,7 +190,7 @@ TEST_F (WriterTest, TheTickStampsOnlyAnOwnedSlotAndRepairsADamagedNameAndItsSequ
 
 TEST_F (WriterTest, AHeldSlotWhoseStateWasDamagedIsLiveAgainAtTheNextBlock)
 {
-    Writer w (test::testRegion);
+    Writer w (test::testRegion, test::testClock);
     Slot* s = w.ensureSlot();
     ASSERT_NE (s, nullptr);
     for (const int32_t damaged : { int32_t{ kFree }, int32_t{ kClaiming }, int32_t{ 77 } })
