@@ -29,7 +29,11 @@ using namespace std::chrono_literals;
 constexpr int kBlock = 256;
 constexpr auto kBlockTime = std::chrono::microseconds (1000000 * kBlock / 48000);
 constexpr int kTickBlocks = 75; // about 400 ms
-constexpr int64_t kTakeoverSlackMs = 250;
+// A waiting sender looks for a slot once a block (5.3 ms) and this watcher looks every 10 ms; on
+// top of that goes how late this machine runs the processes, measured as the watcher's own
+// oversleep (the children run under the same load).
+constexpr int64_t kTakeoverSlackMs = 50;
+constexpr auto kWatchPeriod = std::chrono::milliseconds (10);
 constexpr int64_t kSettleMs = 2000;
 constexpr int kMaxSenders = 64;
 
@@ -161,7 +165,7 @@ int main (int argc, char** argv)
     std::vector<int64_t> listenersChangedMs (static_cast<size_t> (senders), keybus::nowMs());
     std::vector<const keybus::Slot*> slotOfSender (static_cast<size_t> (senders), nullptr);
     int kills = 0, takeovers = 0, tornNames = 0, lateTakeovers = 0, earlyTakeovers = 0, countMismatches = 0;
-    int64_t slowestTakeoverMs = 0;
+    int64_t slowestTakeoverMs = 0, worstOversleepMs = 0;
     const int64_t end = keybus::nowMs() + seconds * 1000;
     int64_t nextKill = keybus::nowMs() + 1000;
     while (keybus::nowMs() < end)
@@ -201,7 +205,7 @@ int main (int argc, char** argv)
                 earlyTakeovers += silentMs < keybus::kTakeoverMs ? 1 : 0;
                 it = pending.erase (it);
             }
-            else if (silentMs > keybus::kTakeoverMs + kTakeoverSlackMs)
+            else if (silentMs > keybus::kTakeoverMs + kTakeoverSlackMs + 2 * worstOversleepMs)
             {
                 ++lateTakeovers;
                 std::printf ("late takeover: slot %d silent for %lld ms\n", it->slot,
@@ -244,14 +248,16 @@ int main (int argc, char** argv)
                 slotOfSender[static_cast<size_t> (s)] = slot;
                 changed = now;
             }
-            if (slot == nullptr || now - changed < kSettleMs)
+            if (slot == nullptr || now - changed < kSettleMs + 2 * worstOversleepMs)
                 continue;
             const int expected = static_cast<int> (std::count_if (
                 children.begin(), children.end(), [&] (const Child& c) { return ! c.sender && c.index == s; }));
             if (keybus::countListeners (*slot, now) != std::min (expected, keybus::kReaderEntries))
                 ++countMismatches;
         }
-        std::this_thread::sleep_for (10ms);
+        const int64_t asleep = keybus::nowMs();
+        std::this_thread::sleep_for (kWatchPeriod);
+        worstOversleepMs = std::max (worstOversleepMs, keybus::nowMs() - asleep - kWatchPeriod.count());
     }
 
     for (auto& c : children)
@@ -272,9 +278,10 @@ int main (int argc, char** argv)
     const long long foreign = shared->foreignFrames.load();
     std::printf ("%d s, %d senders, %d listeners: %d kills, %d takeovers (slowest %lld ms after the last heartbeat), "
                  "%d late, %d early, %d torn names, %lld foreign frames, %d listener count mismatches, "
-                 "%d entries and %d slots left live\n",
+                 "%d entries and %d slots left live; this machine ran the watcher up to %lld ms late\n",
                  seconds, senders, listeners, kills, takeovers, static_cast<long long> (slowestTakeoverMs),
-                 lateTakeovers, earlyTakeovers, tornNames, foreign, countMismatches, leftListening, leftLive);
+                 lateTakeovers, earlyTakeovers, tornNames, foreign, countMismatches, leftListening, leftLive,
+                 static_cast<long long> (worstOversleepMs));
     const bool ok = lateTakeovers == 0 && earlyTakeovers == 0 && tornNames == 0 && foreign == 0 && countMismatches == 0
         && leftListening == 0 && leftLive == 0;
     std::puts (ok ? "soak: all checks held" : "soak: FAILED");

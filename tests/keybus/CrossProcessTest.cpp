@@ -61,25 +61,41 @@ TEST (KeyBusAcrossProcesses, SamplesArriveBitExactWithoutATimeline)
     ASSERT_NE (waitForLive (*bus.region, "DRUMS"), nullptr);
 
     Reader reader (test::testRegion);
-    const ReadTiming timing{ 48000.0, 0.0f, 512, 0, false };
-    std::vector<float> l (256), r (256);
+    constexpr int kChunk = 256, kLag = 512;
+    const ReadTiming timing{ 48000.0, 0.0f, kLag, 0, false };
+    std::vector<float> l (kChunk), r (kChunk);
     char wanted[kNameBytes] = "DRUMS";
     float previousEnd = -1.0f;
     int continuous = 0;
     for (int chunk = 0; chunk < 60; ++chunk)
     {
-        ASSERT_TRUE (reader.read (wanted, 256, timing, l.data(), r.data()));
-        for (int i = 0; i < 256; ++i)
+        // Each read waits for the sender to have written the chunk that follows the last one, so
+        // it may read on; a read that resynchronises all the same must have had to: the sender
+        // had run further ahead than the reader may follow (this process was held up meanwhile).
+        const int64_t next = reader.keyReadPos + kChunk;
+        const Slot* slot = reader.keySlot;
+        for (const int64_t giveUp = nowMs() + 10000; slot != nullptr && atomRead (slot->writePos).load() < next;)
+        {
+            ASSERT_LT (nowMs(), giveUp) << "the sender stopped writing";
+            std::this_thread::sleep_for (1ms);
+        }
+        ASSERT_TRUE (reader.read (wanted, kChunk, timing, l.data(), r.data()));
+        const int64_t writtenAfter = atomRead (reader.keySlot->writePos).load();
+        for (int i = 0; i < kChunk; ++i)
         {
             ASSERT_EQ (l[static_cast<size_t> (i)], l[0] + static_cast<float> (i)) << "chunk " << chunk;
             ASSERT_EQ (r[static_cast<size_t> (i)], -l[static_cast<size_t> (i)]);
         }
         if (l[0] == previousEnd + 1.0f)
             ++continuous;
-        previousEnd = l[255];
-        std::this_thread::sleep_for (5ms);
+        else if (chunk > 0)
+        {
+            EXPECT_GT (writtenAfter - (next - kChunk), kLag + 2 * kChunk + Reader::kContinuousSlack)
+                << "chunk " << chunk << " resynchronised where it could read on";
+        }
+        previousEnd = l[kChunk - 1];
     }
-    EXPECT_GT (continuous, 30); // mostly reads on seamlessly, resynchronising only when needed
+    EXPECT_GT (continuous, 0);
     EXPECT_EQ (countListeners (*reader.keySlot, nowMs()), 1);
 }
 

@@ -22,7 +22,7 @@ TEST (KeyBusStress, RenamingAndWritingWhileReadersReadAndList)
     Writer writer (test::testRegion);
     const std::set<std::string> names{ "SEND", "ALPHA", "BRAVO-CHARLIE", "D" };
     std::atomic<bool> stop{ false };
-    std::atomic<int> tornNames{ 0 }, tornFrames{ 0 }, reads{ 0 };
+    std::atomic<int> tornNames{ 0 }, tornFrames{ 0 }, reads{ 0 }, renames{ 0 };
 
     std::thread audio (
         [&]
@@ -51,6 +51,7 @@ TEST (KeyBusStress, RenamingAndWritingWhileReadersReadAndList)
             {
                 writer.stageName (cycle[static_cast<size_t> (i) % cycle.size()]);
                 writer.tick();
+                ++renames;
                 // Far faster than anyone types, yet slow enough that readers find the name they read.
                 std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
@@ -80,7 +81,12 @@ TEST (KeyBusStress, RenamingAndWritingWhileReadersReadAndList)
                 reader.detach();
             });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    // Until the readers have read a good many chunks with names changing under them, however slowly
+    // this machine runs the threads (the deadline only bounds a run that makes no progress).
+    constexpr int kReadsWanted = 1000, kRenamesWanted = 1000;
+    for (const int64_t giveUp = nowMs() + 120000;
+         (reads.load() < kReadsWanted || renames.load() < kRenamesWanted) && nowMs() < giveUp;)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     stop = true;
     audio.join();
     message.join();
@@ -89,5 +95,6 @@ TEST (KeyBusStress, RenamingAndWritingWhileReadersReadAndList)
 
     EXPECT_EQ (tornNames.load(), 0);
     EXPECT_EQ (tornFrames.load(), 0);
-    EXPECT_GT (reads.load(), 100);
+    EXPECT_GE (reads.load(), kReadsWanted);
+    EXPECT_GE (renames.load(), kRenamesWanted);
 }

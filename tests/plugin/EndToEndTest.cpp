@@ -13,7 +13,6 @@
 #include <thread>
 
 using namespace testsupport;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
@@ -90,9 +89,21 @@ TEST (EndToEnd, AKickSentFromAnotherProcessKeysTheCompressorUntilTheSenderDies)
 
     ::kill (sender, SIGKILL);
     ::waitpid (sender, nullptr, 0);
-    const auto killed = Clock::now();
-    while (p.hasKeySignal() && Clock::now() - killed < std::chrono::seconds (3))
+    // The dead sender's last heartbeat: the key must go at the first block whose key bus time is
+    // past its liveness, not before and not after, however slowly this machine runs the blocks.
+    const int64_t lastBeat = keybus::atomRead (slot->heartbeatMs).load();
+    const int64_t giveUp = keybus::nowMs() + 30000;
+    int64_t before = 0, after = 0;
+    while (p.hasKeySignal() && keybus::nowMs() < giveUp)
+    {
+        before = keybus::nowMs();
         processBlock();
-    EXPECT_FALSE (p.hasKeySignal());
-    EXPECT_LE (Clock::now() - killed, std::chrono::milliseconds (1600));
+        after = keybus::nowMs();
+        if (p.hasKeySignal())
+        {
+            ASSERT_LE (before - lastBeat, keybus::kLiveMs) << "a sender silent for longer kept keying";
+        }
+    }
+    ASSERT_FALSE (p.hasKeySignal()) << "the key outlived its sender by 30 s";
+    EXPECT_GT (after - lastBeat, keybus::kLiveMs) << "the key went while its sender still counted as live";
 }
