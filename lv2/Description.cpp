@@ -13,6 +13,7 @@ constexpr const char* kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom
                                   "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                                   "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                                  "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
                                   "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
                                   "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -116,15 +117,38 @@ juce::String controlPort (juce::AudioProcessorParameter& p, int index, const Pro
     return ttl.trimCharactersAtEnd (" ;\n") + " ;\n    ]";
 }
 
-juce::String audioPort (const AudioPort& port, int index, bool input)
+/** A port group's node: the plug-in's URI and the group's symbol. */
+juce::String groupUri (const juce::String& uri, const PortGroup& group) { return "<" + uri + "#" + group.symbol + ">"; }
+
+juce::String audioPort (const AudioPort& port, int index, bool input, const juce::String& group)
 {
     juce::String ttl;
     ttl << "    [\n        a lv2:AudioPort , " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
         << "        lv2:index " << index << " ;\n        lv2:symbol " << quoted (port.symbol) << " ;\n"
-        << "        lv2:name " << quoted (port.name);
+        << "        lv2:name " << quoted (port.name) << " ;\n        pg:group " << group;
+    if (port.designation.isNotEmpty())
+        ttl << " ;\n        lv2:designation pg:" << port.designation;
     if (port.optional)
-        ttl << " ;\n        lv2:portProperty lv2:connectionOptional";
+        ttl << " ;\n        lv2:portProperty lv2:connectionOptional , lv2:isSideChain";
     return ttl + " ;\n    ]";
+}
+
+/** Each group of a direction: the main one, and a side-chain one tied to the main input. */
+juce::String portGroups (const juce::String& uri, const std::vector<PortGroup>& groups, const PortGroup* mainInput)
+{
+    juce::String ttl;
+    for (const auto& group : groups)
+    {
+        ttl << groupUri (uri, group) << "\n    a " << (group.stereo ? "pg:StereoGroup" : "pg:Group") << " , "
+            << (group.input ? "pg:InputGroup" : "pg:OutputGroup") << " ;\n"
+            << "    lv2:symbol " << quoted (group.symbol) << " ;\n    rdfs:label " << quoted (group.label);
+        if (group.sideChain && mainInput != nullptr)
+            ttl << " ;\n    pg:sideChainOf " << groupUri (uri, *mainInput);
+        else if (! group.input && mainInput != nullptr)
+            ttl << " ;\n    pg:source " << groupUri (uri, *mainInput);
+        ttl << " .\n\n";
+    }
+    return ttl;
 }
 
 juce::String notifyPort (int index)
@@ -217,8 +241,12 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
       << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n"
       << "    opts:supportedOption bufsz:nominalBlockLength , bufsz:maxBlockLength ;\n"
       << "    lv2:extensionData state:interface ;\n"
-      << "    ui:ui <" << uri << "#ui> ;\n"
-      << "    lv2:port\n";
+      << "    ui:ui <" << uri << "#ui> ;\n";
+    if (! ports.inputGroups.empty())
+        t << "    pg:mainInput " << groupUri (uri, ports.inputGroups.front()) << " ;\n";
+    if (! ports.outputGroups.empty())
+        t << "    pg:mainOutput " << groupUri (uri, ports.outputGroups.front()) << " ;\n";
+    t << "    lv2:port\n";
     juce::StringArray portTexts;
     const auto& parameters = processor.getParameters();
     for (int i = 0; i < ports.numControls; ++i)
@@ -229,13 +257,17 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
           "        lv2:designation lv2:latency ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 192000.0 ;\n"
           "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n        units:unit units:frame ;\n    ]");
     for (size_t i = 0; i < ports.inputs.size(); ++i)
-        portTexts.add (audioPort (ports.inputs[i], ports.firstInput() + static_cast<int> (i), true));
+        portTexts.add (audioPort (ports.inputs[i], ports.firstInput() + static_cast<int> (i), true,
+                                  groupUri (uri, ports.inputGroups[static_cast<size_t> (ports.inputs[i].group)])));
     for (size_t i = 0; i < ports.outputs.size(); ++i)
-        portTexts.add (audioPort (ports.outputs[i], ports.firstOutput() + static_cast<int> (i), false));
+        portTexts.add (audioPort (ports.outputs[i], ports.firstOutput() + static_cast<int> (i), false,
+                                  groupUri (uri, ports.outputGroups[static_cast<size_t> (ports.outputs[i].group)])));
     portTexts.add (notifyPort (ports.notifyIndex()));
     for (size_t i = 0; i < product.meters.size(); ++i)
         portTexts.add (meterPort (product.meters[i], ports.firstMeter() + static_cast<int> (i)));
     t << portTexts.joinIntoString (" ,\n") << " .\n\n";
+    const PortGroup* mainInput = ports.inputGroups.empty() ? nullptr : &ports.inputGroups.front();
+    t << portGroups (uri, ports.inputGroups, mainInput) << portGroups (uri, ports.outputGroups, mainInput);
 
     // The property the saved state is stored under, declared so that presets can name it.
     t << "<" << uri << kStateKey << ">\n    a rdf:Property ;\n    rdfs:label \"Saved settings\" ;\n"

@@ -14,14 +14,27 @@ juce::String channelName (const juce::String& bus, const juce::AudioChannelSet& 
     return bus + " " + juce::String (channel + 1);
 }
 
-void addBus (std::vector<AudioPort>& ports, const juce::AudioProcessor::Bus& bus, const juce::String& name,
-             bool optional)
+/** The port-groups designation of a channel of a mono or stereo bus; none beyond. */
+juce::String designationOf (const juce::AudioChannelSet& set, int channel)
+{
+    if (set == juce::AudioChannelSet::mono())
+        return "center";
+    if (set == juce::AudioChannelSet::stereo())
+        return channel == 0 ? "left" : "right";
+    return {};
+}
+
+void addBus (std::vector<AudioPort>& ports, std::vector<PortGroup>& groups, const juce::AudioProcessor::Bus& bus,
+             const juce::String& name, const juce::String& label, bool input, bool sideChain)
 {
     const auto set = bus.getDefaultLayout();
+    groups.push_back ({ name.toLowerCase().removeCharacters (" -"), label, input, sideChain,
+                        set == juce::AudioChannelSet::stereo() });
     for (int c = 0; c < set.size(); ++c)
     {
         const auto portName = channelName (name, set, c);
-        ports.push_back ({ portName.toLowerCase().replaceCharacter (' ', '_'), portName, optional });
+        ports.push_back ({ portName.toLowerCase().replaceCharacter (' ', '_'), portName, sideChain,
+                           static_cast<int> (groups.size()) - 1, designationOf (set, c) });
     }
 }
 } // namespace
@@ -45,9 +58,11 @@ Ports::Ports (const juce::AudioProcessor& processor, int meters)
 {
     for (int i = 0; i < processor.getBusCount (true); ++i)
         if (const auto* bus = processor.getBus (true, i))
-            addBus (inputs, *bus, i == 0 ? "In" : bus->getName(), i > 0);
+            addBus (inputs, inputGroups, *bus, i == 0 ? "In" : bus->getName(), i == 0 ? "Input" : bus->getName(),
+                    true, i > 0);
     for (int i = 0; i < processor.getBusCount (false); ++i)
         if (const auto* bus = processor.getBus (false, i))
-            addBus (outputs, *bus, i == 0 ? "Out" : bus->getName(), false);
+            addBus (outputs, outputGroups, *bus, i == 0 ? "Out" : bus->getName(), i == 0 ? "Output" : bus->getName(),
+                    false, false);
 }
 } // namespace lv2

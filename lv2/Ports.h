@@ -11,10 +11,20 @@
 
 namespace lv2
 {
+/** A bus's channels as one port group (a stereo pair, the side-chain pair), so that hosts keep
+    them together and know which is the side-chain. */
+struct PortGroup
+{
+    juce::String symbol, label;
+    bool input = true, sideChain = false, stereo = true;
+};
+
 struct AudioPort
 {
     juce::String symbol, name;
-    bool optional = false; // a side-chain input a host may leave unconnected
+    bool optional = false;    // a side-chain input a host may leave unconnected
+    int group = 0;            // index into the inputs' or outputs' groups
+    juce::String designation; // the channel within its group: "left", "right", "center"
 };
 
 struct Ports
@@ -24,6 +34,7 @@ struct Ports
     int numControls = 0, numMeters = 0;
     int latencyIndex = 0;
     std::vector<AudioPort> inputs, outputs;
+    std::vector<PortGroup> inputGroups, outputGroups; // the first of each is the main bus
 
     int firstInput() const { return latencyIndex + 1; }
     int firstOutput() const { return firstInput() + static_cast<int> (inputs.size()); }
