@@ -5,13 +5,7 @@
 # jalv, its key source restored from a saved state, is keyed by that QF.SEND.
 #   jalv_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
 set -euo pipefail
-# A /dev/shm of its own (the key bus, JACK's segments), where the system lets us make one: a
-# QF.SEND of another test running meanwhile, with the same default name, is then never the one
-# this test's compressor finds.
-if [ -z "${QF_OWN_SHM:-}" ] && [ "$(id -u)" -eq 0 ]; then
-    exec env QF_OWN_SHM=1 unshare --mount --propagation private -- \
-        bash -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
-fi
+. "$(dirname "$0")/../support/own_shm.sh"
 command -v jalv >/dev/null || { echo "missing jalv: scripts/setup installs it"; exit 1; }
 . "$(dirname "$0")/../support/private_jack.sh"
 export LV2_PATH=$(realpath "$(dirname "$1")/.."):$(realpath "$(dirname "$2")/..")

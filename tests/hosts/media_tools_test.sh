@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The LV2 plug-ins in the media tools users script with: GStreamer registers QF.SEND as an element
+# (it makes one element per input and output port group, so QF.8526 with its side-chain group is
+# beyond it) and passes audio through it unchanged; ffmpeg's lv2 filter passes stereo through
+# QF.SEND unchanged and through QF.8526 as finite, audible sound, and mono through QF.8526 once it
+# is spread to both channels first (ffmpeg fills every audio input, the side-chain's too, in order).
+#   media_tools_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
+set -euo pipefail
+. "$(dirname "$0")/../support/own_shm.sh"
+for tool in gst-launch-1.0 gst-inspect-1.0 ffmpeg; do
+    command -v $tool >/dev/null || { echo "missing $tool: scripts/setup installs it"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work GST_REGISTRY=$work/registry.bin
+export LV2_PATH=$(realpath "$(dirname "$1")/.."):$(realpath "$(dirname "$2")/..")
+readonly compressor='https\\://quarterfold.example/plugins/qf8526' sender='https\\://quarterfold.example/plugins/qfsend' # escaped for the filter graph and the option
+readonly element=quarterfold-example-plugins-qfsend
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# samples FILE: the float samples of a WAV file, one per line, with the checks below in Python.
+check() { /usr/bin/python3 - "$@" <<'PY'
+import sys, numpy as np
+def samples(path):
+    data = open(path, 'rb').read()
+    at = data.find(b'data')
+    return np.frombuffer(data[at + 8:], dtype='<f4')
+what, path, reference = sys.argv[1], sys.argv[2], sys.argv[3]
+out, ref = samples(path), samples(reference)
+if len(out) != len(ref):
+    sys.exit(f"{len(out)} samples against {len(ref)}")
+if not np.isfinite(out).all():
+    sys.exit("samples that are no number")
+if what == 'same' and not np.array_equal(out.view('<u4'), ref.view('<u4')):
+    sys.exit(f"changed: largest difference {np.abs(out - ref).max()}")
+if what == 'audible' and np.abs(out).max() < 0.25 * np.abs(ref).max():
+    sys.exit(f"peak {np.abs(out).max():.4f} against {np.abs(ref).max():.4f} in")
+PY
+}
+
+gst-inspect-1.0 "$element" >"$work/inspect.txt" 2>&1 || { cat "$work/inspect.txt"; fail "GStreamer has no QF.SEND element"; }
+tone='audiotestsrc num-buffers=100 wave=sine freq=440 ! audio/x-raw,format=F32LE,rate=48000,channels=2'
+for via in "" "$element !"; do
+    name=gst${via:+-send}
+    gst-launch-1.0 -q $tone ! $via audioconvert ! audio/x-raw,format=F32LE ! wavenc ! filesink location="$work/$name.wav" \
+        >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; fail "gst-launch-1.0 ${via:-without the element}"; }
+done
+[ -s "$work/gst-send.wav" ] && { check same "$work/gst-send.wav" "$work/gst.wav" || fail "GStreamer: QF.SEND changed the audio"; }
+
+sine='sine=frequency=440:sample_rate=48000:duration=1'
+ffmpeg_run() { # NAME FILTERS
+    ffmpeg -hide_banner -loglevel error -f lavfi -i "$sine" -af "$2" -c:a pcm_f32le -y "$work/$1.wav" >"$work/$1.log" 2>&1 \
+        || { cat "$work/$1.log"; fail "ffmpeg -af '$2'"; }
+}
+ffmpeg_run stereo 'pan=stereo|c0=c0|c1=c0'
+ffmpeg_run ff-send "pan=stereo|c0=c0|c1=c0,lv2=p=$sender"
+ffmpeg_run ff-comp "pan=stereo|c0=c0|c1=c0,lv2=p=$compressor"
+ffmpeg_run mono 'anull'
+ffmpeg_run ff-mono "pan=stereo|c0=c0|c1=c0,lv2=p=$compressor,pan=mono|c0=c0"
+check same "$work/ff-send.wav" "$work/stereo.wav" || fail "ffmpeg: QF.SEND changed the audio"
+check audible "$work/ff-comp.wav" "$work/stereo.wav" || fail "ffmpeg: QF.8526 on stereo"
+check audible "$work/ff-mono.wav" "$work/mono.wav" || fail "ffmpeg: QF.8526 on mono spread to both channels"
+[ $failed -eq 0 ] && echo "GStreamer and ffmpeg ran both plug-ins"
+exit $failed
