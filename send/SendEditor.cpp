@@ -30,7 +30,7 @@ void QFSendEditor::timerCallback()
     if (! view.nameField.hasKeyboardFocus (true) && view.nameField.getText() != processor.getSendName())
         showProcessorName();
 
-    const float level = processor.getInputLevel();
+    const float level = host.running (processor.getProcessedBlocks()) ? processor.getInputLevel() : 0.0f;
     view.levelDb = level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
 
     const keybus::Slot* slot = processor.currentSlot();

@@ -3,6 +3,7 @@
 // QF.8526 instances listen. Polls its processor 20 times a second.
 
 #include "SendProcessor.h"
+#include "ui/HostActivity.h"
 #include "ui/SendView.h"
 
 class QFSendEditor : public juce::AudioProcessorEditor, private juce::Timer
@@ -21,4 +22,6 @@ public:
 
 private:
     void showProcessorName();
+
+    ui::HostActivity host{ ui::HostActivity::ticksForHalfASecond (kRefreshMs) };
 };

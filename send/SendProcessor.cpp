@@ -116,6 +116,7 @@ void QFSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
     const float decayed = kLevelDecayPerBlock * inputLevel.load (std::memory_order_relaxed);
     inputLevel.store (std::max (decayed, blockPeak), std::memory_order_relaxed);
+    processedBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
 void QFSendProcessor::getStateInformation (juce::MemoryBlock& dest)

@@ -43,6 +43,8 @@ public:
 
     /** Peak level of the recent input blocks, decaying per block. Any thread. */
     float getInputLevel() const noexcept { return inputLevel.load (std::memory_order_relaxed); }
+    /** How many blocks the host has had processed (wrapping): a window tells a stopped host by it. */
+    uint32_t getProcessedBlocks() const noexcept { return processedBlocks.load (std::memory_order_relaxed); }
 
     /** The key bus slot this sender holds, or null. */
     const keybus::Slot* currentSlot() const noexcept { return writer.currentSlot(); }
@@ -57,6 +59,7 @@ private:
     void timerCallback() override;
 
     std::atomic<float> inputLevel{ 0.0f };
+    std::atomic<uint32_t> processedBlocks{ 0 };
     keybus::Writer writer;
     juce::String sendName{ "SEND" };
     bool userNamed = false;

@@ -44,7 +44,8 @@ void QF8526Editor::timerCallback()
 {
     updateLinkState();
     auto shown = meters.getValues();
-    const auto readings = processor.readMeters();
+    const auto readings = host.running (processor.getProcessedBlocks()) ? processor.readMeters()
+                                                                         : QF8526Processor::kRestingMeters;
     for (int k = 0; k < 2; ++k)
     {
         const bool out = switchOn (k == 0 ? "moutA" : "moutB");

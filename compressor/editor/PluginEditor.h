@@ -5,6 +5,7 @@
 
 #include "MeterPanel.h"
 #include "compressor/processor/PluginProcessor.h"
+#include "ui/HostActivity.h"
 #include "ui/Knob.h"
 #include "ui/SourceMenu.h"
 #include "ui/Switch.h"
@@ -103,6 +104,8 @@ private:
     void closeSourceMenu();
 
     bool switchOn (const char* id) const;
+
+    ui::HostActivity host{ ui::HostActivity::ticksForHalfASecond (1000 / kRefreshHz) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QF8526Editor)
 };

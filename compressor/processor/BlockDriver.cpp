@@ -38,6 +38,7 @@ void QF8526Processor::readPlayHead() noexcept
 
 void QF8526Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processedBlocks.fetch_add (1, std::memory_order_relaxed);
     readPlayHead();
     const int n = buffer.getNumSamples();
     if (n <= maxChunk)

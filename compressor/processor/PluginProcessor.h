@@ -76,6 +76,10 @@ public:
         float gateGain[2];
     };
     Meters readMeters() const noexcept;
+    /** What the meters read with nothing processed: no reduction, no level, the gate open. */
+    static constexpr Meters kRestingMeters{ { 0.0f, 0.0f }, { -100.0f, -100.0f }, { -100.0f, -100.0f }, { 1.0f, 1.0f } };
+    /** How many blocks the host has had processed (wrapping): a window tells a stopped host by it. */
+    uint32_t getProcessedBlocks() const noexcept { return processedBlocks.load (std::memory_order_relaxed); }
     bool hasKeySignal() const noexcept { return keySignal.load (std::memory_order_relaxed); }
     int getMainChannels() const noexcept { return mainChannels.load (std::memory_order_relaxed); }
 
@@ -110,10 +114,11 @@ private:
     EditorFactory makeEditor;
 
     // Published for the editor by the audio thread; channel A then B.
-    std::atomic<float> meterGrDb[2]{ 0.0f, 0.0f };
-    std::atomic<float> meterInDb[2]{ -100.0f, -100.0f };
-    std::atomic<float> meterOutDb[2]{ -100.0f, -100.0f };
-    std::atomic<float> meterGateGain[2]{ 1.0f, 1.0f };
+    std::atomic<float> meterGrDb[2]{ kRestingMeters.grDb[0], kRestingMeters.grDb[1] };
+    std::atomic<float> meterInDb[2]{ kRestingMeters.inDb[0], kRestingMeters.inDb[1] };
+    std::atomic<float> meterOutDb[2]{ kRestingMeters.outDb[0], kRestingMeters.outDb[1] };
+    std::atomic<float> meterGateGain[2]{ kRestingMeters.gateGain[0], kRestingMeters.gateGain[1] };
+    std::atomic<uint32_t> processedBlocks{ 0 };
     std::atomic<bool> keySignal{ false };
     std::atomic<int> mainChannels{ 2 };
 

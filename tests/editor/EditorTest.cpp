@@ -456,3 +456,46 @@ TEST_F (EditorTest, AtTheDefaultZoomEveryTextIsLegibleAndNoTwoLabelsTouch)
     for (const auto& fault : legibilityFaults (paintedText (editor->menu, scale), kLegible))
         ADD_FAILURE() << "source menu: " << fault;
 }
+
+// A host that stops calling the compressor (transport stopped) leaves its last meter values behind:
+// the window shows its meters at rest once half a second of refreshes has passed without a block,
+// and the live values again with the next block.
+TEST_F (EditorTest, MetersRestWhenTheHostStopsCallingAndComeBackWithTheNextBlock)
+{
+    processor.prepareToPlay (48000.0, 512);
+    set ("thrA", -30.0f);
+    juce::AudioBuffer<float> loud (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                loud.setSample (c, i, 0.9f * std::sin (0.05f * static_cast<float> (i)));
+        processor.processBlock (loud, midi);
+    };
+    open();
+    for (int n = 0; n < 40; ++n)
+        play();
+    editor->timerCallback();
+    ASSERT_GT (editor->meters.getValues().grDb[0], 10.0f);
+    ASSERT_GT (editor->meters.getValues().levelDb[0], -50.0f);
+
+    constexpr int kRest = ui::HostActivity::ticksForHalfASecond (1000 / QF8526Editor::kRefreshHz);
+    for (int tick = 1; tick < kRest; ++tick)
+    {
+        editor->timerCallback();
+        ASSERT_GT (editor->meters.getValues().grDb[0], 10.0f) << "rested after " << tick << " refreshes";
+    }
+    editor->timerCallback();
+    const auto rested = editor->meters.getValues();
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ (rested.grDb[k], 0.0f);
+        EXPECT_EQ (rested.levelDb[k], -100.0f);
+        EXPECT_EQ (rested.gate[k], 1.0f);
+    }
+
+    play();
+    editor->timerCallback();
+    EXPECT_GT (editor->meters.getValues().grDb[0], 10.0f);
+}

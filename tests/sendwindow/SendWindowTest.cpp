@@ -62,6 +62,37 @@ TEST_F (SendWindowTest, MeterLightsAtTheirThresholds)
     savePng (paintView(), "send-window");
 }
 
+// A host that stops calling the sender (transport stopped) leaves its last level behind: the
+// window shows the signal at rest once half a second of refreshes has passed without a block, and
+// lit again with the next block.
+TEST_F (SendWindowTest, TheSignalRestsWhenTheHostStopsCallingAndLightsWithTheNextBlock)
+{
+    juce::AudioBuffer<float> loud (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                loud.setSample (c, i, 0.9f * std::sin (0.05f * static_cast<float> (i)));
+        processor.processBlock (loud, midi);
+    };
+    const auto lit = [&] { return near (light (paintView(), 0), ui::pal::mint); };
+    play();
+    editor.timerCallback();
+    ASSERT_TRUE (lit());
+    constexpr int kRest = ui::HostActivity::ticksForHalfASecond (QFSendEditor::kRefreshMs);
+    for (int tick = 1; tick < kRest; ++tick)
+    {
+        editor.timerCallback();
+        ASSERT_TRUE (lit()) << "rested after " << tick << " refreshes";
+    }
+    editor.timerCallback();
+    EXPECT_FALSE (lit());
+    play();
+    editor.timerCallback();
+    EXPECT_TRUE (lit());
+}
+
 TEST_F (SendWindowTest, TypingRenamesAtOnceAndTheSeventeenthCharacterIsRefused)
 {
     editor.view.nameField.setText ({}, false);

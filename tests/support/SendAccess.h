@@ -5,5 +5,9 @@
 
 struct QFSendTestAccess
 {
-    static void setInputLevel (QFSendProcessor& p, float level) { p.inputLevel.store (level); }
+    static void setInputLevel (QFSendProcessor& p, float level)
+    {
+        p.inputLevel.store (level);
+        p.processedBlocks.fetch_add (1); // as a block the audio thread processed
+    }
 };
