@@ -51,7 +51,9 @@ run() {
         matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
         ardour -n -a "$out/session/windows.ardour" >"$out/ardour-$track.log" 2>&1 &
         pid=$!
-        trap "kill $pid 2>/dev/null || true" EXIT
+        # A run that fails leaves a picture of the screen as it was.
+        trap "status=\$?; [ \$status -eq 0 ] || import -window root \"$out/$track-failure.png\" 2>/dev/null || true
+              kill $pid 2>/dev/null || true" EXIT
         title() { xwininfo -root -tree | grep -ao "\"[*]*windows - Ardour\"" | head -n 1; }
         wait_for() {
             for _ in $(seq 100); do eval "$1" && return 0; sleep 0.2; done
@@ -113,15 +115,24 @@ run() {
             echo "top band $(mean $((w / 2 - 100)) 4 200 12)"
             echo "middle $(mean $((w / 2 - 100)) $((h / 2 - 5)) 200 10)"
         fi
-    ' _ "$@" "$home" >"$home/$1.txt" 2>&1 || { cat "$home/$1.txt"; echo "Ardour run for $1 failed"; return 1; }
+    ' _ "$@" "$home" >"$home/$1.txt" 2>&1 || failed_run "$1"
     cat "$home/$1.txt"
 }
-# Driving another program's GUI by its pixels, a window now and then does not come up in time: a
-# run that fails so is tried once more before the test fails.
-run_twice() { run "$@" || { echo "once more"; run "$@"; } || exit 1; }
+# failed_run TRACK: what the run printed, the end of Ardour's log and where the picture of the
+# screen was kept, then the test fails.
+failed_run() {
+    cat "$home/$1.txt"
+    echo "--- the end of Ardour's log:"
+    tail -n 40 "$home/ardour-$1.log" 2>/dev/null || true
+    if [ -f "$home/$1-failure.png" ]; then
+        cp "$home/$1-failure.png" "$PWD/ardour-window-$1-failure.png" && echo "the screen then: $PWD/ardour-window-$1-failure.png"
+    fi
+    echo "Ardour run for $1 failed"
+    exit 1
+}
 
 check_rename() { # TRACK ENTRY-X ENTRY-Y NAME
-    run_twice "$1" "$2" "$3" rename "$4"
+    run "$1" "$2" "$3" rename "$4"
     grep -q '^title before "windows - Ardour"' "$home/$1.txt" || { echo "$1: the session was modified before the rename"; exit 1; }
     grep -q '^title after "\*windows - Ardour"' "$home/$1.txt" || { echo "$1: typing a name did not mark the session modified"; exit 1; }
     # A reopened window may give the field the keyboard focus: its text caret differs, not more.
@@ -133,7 +144,7 @@ check_rename Lv2Send 491 207 CLAP
 
 # QF.8526's window made taller (the window manager keeps the width Ardour asks for): the view
 # takes the area under Ardour's toolbar, the panel sits in its middle, background above it.
-run_twice Lv2Comp 608 207 resize 1000x500
+run Lv2Comp 608 207 resize 1000x500
 awk '/^view/ { exit !($3 > 400) }' "$home/Lv2Comp.txt" || { echo "Lv2Comp: the view did not follow the window"; exit 1; }
 background() { # LINE: how far that line's colour is from the window's background (#131416)
     awk -v line="$1" 'index($0, line) == 1 { n = split($0, f, " "); r = f[n - 2] - 19; g = f[n - 1] - 20; b = f[n] - 22
