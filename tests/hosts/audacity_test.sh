@@ -7,6 +7,9 @@
 #   Audacity and exported, is compressed as before the save.
 #   audacity_test.sh QF.8526.so QF.SEND.so
 set -euo pipefail
+# Its own /tmp (the scripting pipe's name is per user), display and key bus, and only our bundles
+# to be found: another Audacity or another maker's plug-ins on the machine change nothing here.
+. "$(dirname "$0")/../support/own_namespace.sh"
 here=$(dirname "$(realpath "$0")")
 for tool in audacity xvfb-run xdotool; do
     command -v $tool >/dev/null || { echo "missing $tool: scripts/setup --test installs it"; exit 1; }
