@@ -54,10 +54,17 @@ TEST_F (EngineTest, UnityPathPassesTheSignalApartFromColourAndDcBlocker)
     std::vector<float> in = l;
     float* io[2] = { l.data(), r.data() };
     e.process (io, 2, nullptr, 0, 64);
+    // The reference worked by hand: the colour's base term 0.001·x² (no reduction), then a
+    // first-order DC blocker with its corner at 2 Hz, z = y − y₋₁ + (1 − 2π·2/rate)·z₋₁, from rest.
+    const double pole = 1.0 - 2.0 * M_PI * 2.0 / kRate;
+    double previous = 0.0, blocked = 0.0;
     for (int i = 0; i < 64; ++i)
     {
-        const double x = in[static_cast<size_t> (i)];
-        EXPECT_NEAR (l[static_cast<size_t> (i)], x + 0.001 * x * x, 2e-3) << i;
+        const double x = in[static_cast<size_t> (i)], coloured = x + 0.001 * x * x;
+        blocked = coloured - previous + pole * blocked;
+        previous = coloured;
+        // Far below the colour term (up to 2.5e-4 here): float rounding of the output alone.
+        EXPECT_NEAR (l[static_cast<size_t> (i)], blocked, 1e-6) << i;
     }
 }
 

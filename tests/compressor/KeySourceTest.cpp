@@ -70,12 +70,12 @@ TEST (KeySource, LatencyFollowsTheChoiceOncePrepared)
 
     p.prepareToPlay (48000.0, 512);
     EXPECT_TRUE (QF8526TestAccess::keyFromBus (p));
-    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + 512);
+    EXPECT_EQ (p.getLatencySamples(), 49 + 512);
     p.setKeySource ("KICK");
-    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + 512);
+    EXPECT_EQ (p.getLatencySamples(), 49 + 512);
     p.setKeySource ("");
     EXPECT_FALSE (QF8526TestAccess::keyFromBus (p));
-    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p));
+    EXPECT_EQ (p.getLatencySamples(), 49);
 }
 
 namespace
@@ -129,7 +129,7 @@ TEST_F (KeyBusKeying, ASenderInAnotherProcessKeysTheDetectors)
     setParam (p, "thrA", -20.0f);
     p.setKeySource ("KICK");
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + QF8526TestAccess::keyBusDelay (p));
+    EXPECT_EQ (p.getLatencySamples(), 49 + 512);
 
     run (p, 20, 0.001f); // quiet programme; the sender's frames are huge numbers
     EXPECT_TRUE (p.hasKeySignal());
@@ -149,7 +149,7 @@ TEST_F (KeyBusKeying, ASenderInAnotherProcessKeysTheDetectors)
     EXPECT_EQ (QF8526TestAccess::keyReader (p).keySlot, nullptr);
     for (const auto id : slot.readerIds)
         EXPECT_NE (id, QF8526TestAccess::keyReader (p).readerId);
-    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + QF8526TestAccess::keyBusDelay (p));
+    EXPECT_EQ (p.getLatencySamples(), 49 + 512);
 }
 
 TEST_F (KeyBusKeying, TheProgrammeIsDelayedByKeyBusDelayAndAnUnknownSenderGivesNoKey)
@@ -175,7 +175,7 @@ TEST_F (KeyBusKeying, TheProgrammeIsDelayedByKeyBusDelayAndAnUnknownSenderGivesN
             found = n * 256 + peakIndex (block, 0);
     }
     EXPECT_EQ (found, latency);
-    EXPECT_EQ (latency, QF8526TestAccess::osLatency (p) + 256);
+    EXPECT_EQ (latency, 49 + 256);
 }
 
 TEST_F (KeyBusKeying, DestroyingTheProcessorFreesItsListenerEntry)
@@ -206,7 +206,7 @@ TEST_F (KeyBusKeying, HostBlocksOf65536SamplesKeepTheKeyReadInsideTheRing)
     p.setKeyDelayMs (250.0f);
     p.prepareToPlay (48000.0, 65536);
     EXPECT_EQ (QF8526TestAccess::maxChunk (p), 8192);
-    EXPECT_EQ (p.getLatencySamples(), QF8526TestAccess::osLatency (p) + 8192);
+    EXPECT_EQ (p.getLatencySamples(), 49 + 8192);
 
     TestPlayHead head;
     p.setPlayHead (&head);

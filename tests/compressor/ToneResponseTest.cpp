@@ -19,6 +19,15 @@ const Point kTable[]{ { 20, -0.8 },    { 50, -0.1 },    { 100, 0.0 },    { 1000,
                       { 15000, 1.60 }, { 18000, 1.89 }, { 20000, 2.21 }, { 24000, 1.87 }, { 30000, 0.85 },
                       { 40000, 0.0 },  { 60000, 0.0 },  { 90000, 0.0 } };
 
+/** The response's length at a rate: 2048 taps up to 192 kHz, twice as many per doubling above
+    (the same time span). */
+int tapsAt (double rate)
+{
+    if (rate <= 192000.0)
+        return 2048;
+    return rate <= 384000.0 ? 4096 : 8192;
+}
+
 double gainDb (const float* taps, double rate, double hz, int length = irdata::kTaps)
 {
     std::complex<double> sum;
@@ -94,7 +103,7 @@ TEST (ToneResponse, RatesOffTheTableGetTheCurveDesignedForThem)
     {
         SCOPED_TRACE (rate);
         const auto designed = irdata::designResponse (rate);
-        EXPECT_EQ (designed.size(), static_cast<size_t> (irdata::designedTaps (rate)));
+        EXPECT_EQ (designed.size(), static_cast<size_t> (tapsAt (rate)));
         for (const auto& p : kTable)
             if (p.hz <= std::min (20000.0, 0.45 * rate))
             {
@@ -145,7 +154,7 @@ TEST (ToneResponse, TheResponseIsInPlaceWhenPrepareReturns)
     {
         QF8526Processor p;
         p.prepareToPlay (rate, 512);
-        EXPECT_EQ (QF8526TestAccess::toneResponseSize (p), irdata::designedTaps (rate)) << rate;
+        EXPECT_EQ (QF8526TestAccess::toneResponseSize (p), tapsAt (rate)) << rate;
     }
 }
 

@@ -23,7 +23,8 @@ expect "$HOME/.vst3/QF.8526.vst3/Contents/x86_64-linux/QF.8526.so" \
        "$HOME/.vst3/presets/Quarterfold Audio/QF.8526/Drum Bus Glue.vstpreset" \
        "$HOME/.local/share/qf8526/presets/Drum Bus Glue.qf8526" "$HOME/.lv2/QF.8526.lv2/presets.ttl"
 "$HOME/.local/bin/qf-keybus" --version | grep -q "1.4.1"
-if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$HOME/.local/share/applications/qf8526.desktop"; fi
+command -v desktop-file-validate >/dev/null || { echo "missing desktop-file-validate: scripts/setup --test installs it"; exit 1; }
+desktop-file-validate "$HOME/.local/share/applications/qf8526.desktop"
 
 # The uninstall removes exactly what the manifest lists, bundles included.
 cp "$build/install_manifest.txt" "$work/manifest"

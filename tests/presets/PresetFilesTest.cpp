@@ -104,6 +104,56 @@ TEST (FactoryPresetFiles, ProgramFilesRestoreTheSettingsAndKeepTheWindowsZoom)
     }
 }
 
+// What some presets are, written by hand from what each is for (not from the table that writes the
+// files): plain values, both strips where a strip is named; ratio as its knob position (marks 1,
+// 1.5, 2, 3, 4, 6, 10, 20:1 and the limiter end at 0, 1/8 … 1); switches 0 or 1.
+TEST (FactoryPresetFiles, ProgramFilesHoldWhatEachPresetIsFor)
+{
+    struct Expected
+    {
+        const char* preset;
+        std::map<juce::String, float> values;
+        const char* keySource;
+    };
+    const Expected table[]{
+        { "Room Mic Crush",
+          { { "thrA", -16.0f }, { "thrB", -16.0f }, { "ratioA", 7 / 8.0f }, { "ratioB", 7 / 8.0f }, { "atkA", 0.1f },
+            { "relA", 60.0f }, { "outA", 10.0f }, { "softA", 0.0f }, { "link", 1.0f }, { "key", 0.0f } },
+          "" },
+        { "Peak Limiter",
+          { { "thrA", 16.0f }, { "ratioA", 1.0f }, { "atkA", 0.1f }, { "softA", 0.0f }, { "link", 1.0f } },
+          "" },
+        { "Tom Gate",
+          { { "thrA", 6.0f }, { "ratioA", 2 / 8.0f }, { "atkA", 5.0f }, { "relA", 150.0f }, { "grateA", 100.0f },
+            { "link", 0.0f }, { "key", 0.0f } },
+          "" },
+        { "Dialogue Ducking",
+          { { "thrA", -9.0f }, { "ratioA", 6 / 8.0f }, { "rmsA", 1.0f }, { "softA", 1.0f }, { "key", 1.0f } },
+          "VOICE" },
+        { "Line Level -10 dBV",
+          { { "thrA", 2.0f }, { "ratioA", 3 / 8.0f }, { "m10A", 1.0f }, { "m10B", 1.0f }, { "softA", 1.0f } },
+          "" },
+    };
+    QF8526Processor processor (keybus::none);
+    for (const auto& want : table)
+    {
+        SCOPED_TRACE (want.preset);
+        juce::MemoryBlock data;
+        ASSERT_TRUE (presetFolder ("program")
+                         .getChildFile (juce::String (want.preset) + presets::kProgramSuffix)
+                         .loadFileAsData (data));
+        processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        for (const auto& [id, value] : want.values)
+        {
+            auto* parameter = processor.getParameterTree().getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
+            EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), value, 1e-3f * std::max (1.0f, std::abs (value)))
+                << id;
+        }
+        EXPECT_EQ (processor.getKeySource(), juce::String (want.keySource));
+    }
+}
+
 /** The chunks of a .vstpreset file by their four-letter names; empty when the file is malformed. */
 std::map<std::string, std::vector<char>> chunksOf (const std::vector<char>& file, std::string& classId)
 {
