@@ -16,8 +16,11 @@ public:
     {
         return inner == nullptr ? 0 : border::guarded (0, [&] { return inner->getUnitCount(); });
     }
+    // Indexes outside the counts never reach the framework, which works out index − 1 unchecked.
     Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 index, Steinberg::Vst::UnitInfo& info) override
     {
+        if (index < 0 || index >= getUnitCount())
+            return Steinberg::kInvalidArgument;
         return call ([&] { return inner->getUnitInfo (index, info); });
     }
     Steinberg::int32 PLUGIN_API getProgramListCount() override
@@ -26,6 +29,8 @@ public:
     }
     Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 index, Steinberg::Vst::ProgramListInfo& info) override
     {
+        if (index < 0 || index >= getProgramListCount())
+            return Steinberg::kInvalidArgument;
         return call ([&] { return inner->getProgramListInfo (index, info); });
     }
     Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
