@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <poll.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@ namespace testsupport
 {
 namespace
 {
+constexpr int kLeakedStatus = 23; // LeakSanitizer's own exit status
+
 enum Kind : int32_t
 {
     kStarted,
@@ -53,6 +58,17 @@ void report (int fd, Kind kind, int index, const std::string& text)
     writeAll (fd, text.data(), text.size());
 }
 
+/** Where the sanitizers run, whether LeakSanitizer finds memory the cases lost (its report goes
+    to standard error); a child ends without destructors, so it would otherwise never look. */
+bool leaked()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
+
 [[noreturn]] void child (int fd, int first, int count, const std::function<std::string (int)>& runCase)
 {
     for (int i = first; i < count; ++i)
@@ -61,7 +77,7 @@ void report (int fd, Kind kind, int index, const std::string& text)
         report (fd, kEnded, i, runCase (i));
     }
     ::close (fd);
-    ::_exit (0); // no destructors of what the cases set up: the next child starts clean
+    ::_exit (leaked() ? kLeakedStatus : 0); // no destructors of what the cases set up: the next child starts clean
 }
 
 /** Reads exactly size bytes, waiting at most timeoutMs for each piece; false on end or silence. */
@@ -76,19 +92,25 @@ bool readAll (int fd, void* data, size_t size, int timeoutMs)
     });
 }
 
-std::string howItEnded (pid_t pid, bool silent)
+struct Ending
+{
+    bool clean;
+    std::string words;
+};
+
+Ending howItEnded (pid_t pid, bool silent)
 {
     if (silent)
     {
         ::kill (pid, SIGKILL);
         ::waitpid (pid, nullptr, 0);
-        return "hung";
+        return { false, "hung" };
     }
     int status = 0;
     ::waitpid (pid, &status, 0);
     if (WIFSIGNALED (status))
-        return std::string ("crashed: ") + ::strsignal (WTERMSIG (status));
-    return "the process ended with status " + std::to_string (WEXITSTATUS (status));
+        return { false, std::string ("crashed: ") + ::strsignal (WTERMSIG (status)) };
+    return { WEXITSTATUS (status) == 0, "the process ended with status " + std::to_string (WEXITSTATUS (status)) };
 }
 } // namespace
 
@@ -161,17 +183,19 @@ std::vector<CaseFailure> runForked (int count, const std::function<std::string (
             }
         }
         ::close (fds[0]);
-        const std::string ending = howItEnded (pid, silent);
+        const Ending ending = howItEnded (pid, silent);
         if (current >= 0)
         {
-            failures.push_back ({ current, ending });
+            failures.push_back ({ current, ending.words });
             next = current + 1;
         }
         else if (next < count)
         {
-            failures.push_back ({ next, "not started: " + ending });
+            failures.push_back ({ next, "not started: " + ending.words });
             ++next;
         }
+        else if (! ending.clean)
+            failures.push_back ({ count - 1, "after its cases, " + ending.words + " (its report is above)" });
     }
     return failures;
 }
