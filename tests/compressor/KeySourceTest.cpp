@@ -106,16 +106,18 @@ struct KeyBusKeying : ::testing::Test
             ::waitpid (child, nullptr, 0);
         }
     }
+    // The host's buffer, made once: a count of allocations while processing sees the processor's alone.
+    juce::AudioBuffer<float> hostBlock{ 2, 512 };
+    juce::MidiBuffer hostMidi;
+
     void run (QF8526Processor& p, int blocks, float level)
     {
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
         for (int n = 0; n < blocks; ++n)
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 512; ++i)
-                    block.setSample (c, i, level);
-            p.processBlock (block, midi);
+                    hostBlock.setSample (c, i, level);
+            p.processBlock (hostBlock, hostMidi);
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -8,23 +9,32 @@ namespace
 thread_local bool counting = false;
 thread_local int allocations = 0;
 
+// operator new counts itself and takes its memory from the C allocator without counting again.
 void* allocate (std::size_t size)
 {
-    if (counting)
+    const bool was = counting;
+    if (was)
         ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    counting = false;
+    void* p = std::malloc (size == 0 ? 1 : size);
+    counting = was;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
 }
 
 void* allocateAligned (std::size_t size, std::align_val_t align)
 {
-    if (counting)
+    const bool was = counting;
+    if (was)
         ++allocations;
+    counting = false;
     const auto a = static_cast<std::size_t> (align);
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
+    void* p = std::aligned_alloc (a, (size + a - 1) / a * a);
+    counting = was;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
 }
 } // namespace
 
@@ -40,6 +50,55 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+// The C allocator too, where no sanitizer has taken it over: the framework's buffers and a plug-in
+// library loaded into the test allocate with malloc directly. The executable's definitions come
+// first for every library in the process, a loaded plug-in's included.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __libc_realloc (p, size);
+}
+
+void* aligned_alloc (std::size_t align, std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return __libc_memalign (align, size);
+}
+
+int posix_memalign (void** out, std::size_t align, std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    *out = __libc_memalign (align, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+}
+#endif
 
 namespace testsupport
 {
