@@ -18,17 +18,20 @@ using testsupport::Vst3Plugin;
 
 namespace
 {
-/** Records each restart request and whether the host was inside its state call at the time. */
+/** Records each restart request and whether it came from inside the host's state call: on the
+    host's thread while the call runs. (A restart the framework's own message thread serves
+    meanwhile, asked for before the call, is not inside it: the host's lock only delays it.) */
 struct RecordingHandler final : Vst::IComponentHandler
 {
     std::atomic<bool> insideStateCall{ false };
+    const std::thread::id hostThread = std::this_thread::get_id();
     std::mutex lock;
     std::vector<int32> during, after;
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         const std::lock_guard<std::mutex> hold (lock);
-        (insideStateCall ? during : after).push_back (flags);
+        (insideStateCall && std::this_thread::get_id() == hostThread ? during : after).push_back (flags);
         return kResultOk;
     }
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
