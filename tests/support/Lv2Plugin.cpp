@@ -133,15 +133,13 @@ void Lv2Plugin::run (uint32_t n)
         entry->connect_port (instance, static_cast<uint32_t> (index), audio[static_cast<size_t> (index)].data());
     }
     auto* notify = reinterpret_cast<LV2_Atom_Sequence*> (notifyBuffer.data());
-    notify->atom = { static_cast<uint32_t> (notifyBuffer.size() * sizeof (uint64_t) - sizeof (LV2_Atom)),
-                     features.urid (LV2_ATOM__Chunk) };
+    notify->atom = { static_cast<uint32_t> (notifyBuffer.size() * sizeof (uint64_t) - sizeof (LV2_Atom)), urids.chunk };
     entry->run (instance, n);
     played += n;
-    if (notify->atom.type == features.urid (LV2_ATOM__Sequence))
+    if (notify->atom.type == urids.sequence)
         LV2_ATOM_SEQUENCE_FOREACH (notify, event)
-            if (event->body.type == features.urid (LV2_ATOM__Object)
-                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype
-                       == features.urid (LV2_STATE__StateChanged))
+            if (event->body.type == urids.object
+                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == urids.stateChanged)
                 ++notices;
 }
 

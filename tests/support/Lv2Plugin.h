@@ -90,6 +90,12 @@ private:
     std::vector<int> inputPorts, outputPorts; // audio port indexes
     float latencyValue = -1.0f;
     std::vector<uint64_t> notifyBuffer = std::vector<uint64_t> (32); // 8-byte aligned, as atoms must be
+    // Mapped once, as a host does: a run then allocates nothing of the host's own.
+    struct
+    {
+        uint32_t chunk, sequence, object, stateChanged;
+    } urids{ features.urid (LV2_ATOM__Chunk), features.urid (LV2_ATOM__Sequence), features.urid (LV2_ATOM__Object),
+             features.urid (LV2_STATE__StateChanged) };
     int notices = 0;
     long long played = 0;
     bool active = false;
