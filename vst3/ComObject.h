@@ -29,6 +29,21 @@ private:
     std::atomic<Steinberg::uint32> count{ 1 };
 };
 
+/** An object the entry point makes on its stack for one call into the framework, which keeps no
+    reference to it: no counting and no further interfaces. */
+template <typename... Interfaces> class OneCallObject : public Interfaces...
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        if (obj != nullptr)
+            *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
 template <typename Interface> bool is (const Steinberg::TUID iid)
 {
     return Steinberg::FUnknownPrivate::iidEqual (iid, Interface::iid);

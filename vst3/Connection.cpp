@@ -51,7 +51,7 @@ bool isLiveController (int64 address)
 }
 
 /** The checked message itself, made here: the framework reads nothing the host wrote. */
-class ControllerMessage final : public Vst::IMessage, public Vst::IAttributeList
+class ControllerMessage final : public OneCallObject<Vst::IMessage, Vst::IAttributeList>
 {
 public:
     explicit ControllerMessage (int64 checkedAddress) : address (checkedAddress) {}
@@ -74,16 +74,6 @@ public:
     tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
     tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
     tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
-
-    // Lives on the stack for the one call; the framework keeps no reference to a message.
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        if (obj != nullptr)
-            *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     const int64 address;

@@ -79,7 +79,7 @@ private:
 };
 
 /** A host's channel attributes with every text it writes ended within the size it was given. */
-class EndedTexts final : public Vst::IAttributeList
+class EndedTexts final : public OneCallObject<Vst::IAttributeList>
 {
 public:
     explicit EndedTexts (Vst::IAttributeList& hostList) : host (hostList) {}
@@ -101,16 +101,6 @@ public:
     tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
     tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
     tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
-
-    // Lives on the stack for the one call.
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-    {
-        if (obj != nullptr)
-            *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     Vst::IAttributeList& host;

@@ -465,14 +465,7 @@ TEST_F (EditorTest, MetersRestWhenTheHostStopsCallingAndComeBackWithTheNextBlock
     processor.prepareToPlay (48000.0, 512);
     set ("thrA", -30.0f);
     juce::AudioBuffer<float> loud (2, 512);
-    juce::MidiBuffer midi;
-    const auto play = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                loud.setSample (c, i, 0.9f * std::sin (0.05f * static_cast<float> (i)));
-        processor.processBlock (loud, midi);
-    };
+    const auto play = [&] { playLoudBlock (processor, loud); };
     open();
     for (int n = 0; n < 40; ++n)
         play();

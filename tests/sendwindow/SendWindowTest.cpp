@@ -68,14 +68,7 @@ TEST_F (SendWindowTest, MeterLightsAtTheirThresholds)
 TEST_F (SendWindowTest, TheSignalRestsWhenTheHostStopsCallingAndLightsWithTheNextBlock)
 {
     juce::AudioBuffer<float> loud (2, 512);
-    juce::MidiBuffer midi;
-    const auto play = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                loud.setSample (c, i, 0.9f * std::sin (0.05f * static_cast<float> (i)));
-        processor.processBlock (loud, midi);
-    };
+    const auto play = [&] { playLoudBlock (processor, loud); };
     const auto lit = [&] { return near (light (paintView(), 0), ui::pal::mint); };
     play();
     editor.timerCallback();

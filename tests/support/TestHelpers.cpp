@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,5 +79,13 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() co
     info.setTimeInSamples (position);
     info.setIsPlaying (playing);
     return info;
+}
+void playLoudBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (c, i, 0.9f * std::sin (0.05f * static_cast<float> (i)));
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
 }
 } // namespace testsupport

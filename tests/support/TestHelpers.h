@@ -22,6 +22,10 @@ void runMessagesFor (int ms);
 /** Delivers the messages already waiting, without blocking. */
 void dispatchPendingMessages();
 
+/** Processes one block of a loud tone (0.9 peak on every channel of block) through processor, as
+    a host's block. */
+void playLoudBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block);
+
 /** Counts the notices a host gets that a setting outside the parameters changed (a host marks
     its project modified on each). */
 struct SettingChangeCounter : juce::AudioProcessorListener
