@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-KeyInput::KeyInput (keybus::RegionFn keyBus) : keyReader (keyBus) {}
+KeyInput::KeyInput (keybus::RegionFn keyBus, keybus::ClockFn clock) : keyReader (keyBus, clock) {}
 
 KeyInput::~KeyInput() { keyReader.detach(); }
 

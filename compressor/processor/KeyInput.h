@@ -13,7 +13,7 @@ public:
     static constexpr int kKeyNameBytes = keybus::kNameBytes;
     static constexpr int kChannels = 2;
 
-    explicit KeyInput (keybus::RegionFn keyBus);
+    KeyInput (keybus::RegionFn keyBus, keybus::ClockFn clock);
     ~KeyInput();
 
     /** Sizes keyBuffer for chunks of up to maxChunk samples. Message thread. */

@@ -20,9 +20,9 @@ juce::AudioProcessor::BusesProperties QF8526Processor::busLayout()
         .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
 }
 
-QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFactory)
+QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFactory, keybus::ClockFn keyClock)
     : juce::AudioProcessor (busLayout()), apvts (*this, nullptr, "QF8526", createLayout()), snapshot (apvts),
-      keySwitch (apvts.getRawParameterValue (pid::kKey)), makeEditor (editorFactory), keyBus (bus), keyInput (bus)
+      keySwitch (apvts.getRawParameterValue (pid::kKey)), makeEditor (editorFactory), keyBus (bus), keyInput (bus, keyClock)
 {
     // Maps (and faults in) the key bus here, so that the audio thread never does.
     keyBus();

@@ -17,7 +17,10 @@ public:
     /** Makes the window; the plug-in entry supplies it, so that the processor needs no GUI code. */
     using EditorFactory = juce::AudioProcessorEditor* (*)(QF8526Processor&);
 
-    explicit QF8526Processor (keybus::RegionFn keyBus = keybus::shared, EditorFactory makeEditor = nullptr);
+    /** keyClock is where the key bus reader takes the time: the key bus clock, or a clock a test
+        moves to check the senders' liveness rules through the whole processor. */
+    explicit QF8526Processor (keybus::RegionFn keyBus = keybus::shared, EditorFactory makeEditor = nullptr,
+                              keybus::ClockFn keyClock = keybus::nowMs);
     ~QF8526Processor() override;
 
     const juce::String getName() const override;

@@ -1,6 +1,7 @@
 // A second process scribbles over every part of the key bus while a keyed compressor runs: the
-// output stays finite, the compressor falls back to no key, and it keys again once the sender is
-// sound. (Truncating the shared object while mapped raises SIGBUS in any process: the object's
+// output stays finite, the compressor falls back to no key, and it keys again within a sender's
+// liveness once the scribbling stops. The sender and the compressor take the key bus time from a
+// clock the test moves one block's length per block, so the bound holds however busy the machine. (Truncating the shared object while mapped raises SIGBUS in any process: the object's
 // owner-only mode is what keeps that to the user's own programs, so it is not tried here.)
 #include "ProcessorFixture.h"
 #include "keybus/TestRegion.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <sys/mman.h>
@@ -25,7 +27,8 @@ namespace
 {
     std::mt19937_64 random (static_cast<uint64_t> (::getpid()));
     const auto any = [&] (uint64_t n) { return static_cast<size_t> (random() % n); };
-    const int64_t wild[]{ INT64_MIN, INT64_MAX, -1, 0, 1 << 20, keybus::nowMs(), keybus::nowMs() + 100000 };
+    const int64_t now = keybus::test::testNow(); // as the parent saw it when it forked
+    const int64_t wild[]{ INT64_MIN, INT64_MAX, -1, 0, 1 << 20, now, now + 100000 };
     const float samples[]{ std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(),
@@ -83,10 +86,11 @@ namespace
 TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
 {
     keybus::test::ScopedRegion bus{ "hostile" };
-    keybus::Writer writer (keybus::test::testRegion);
+    keybus::Writer writer (keybus::test::testRegion, keybus::test::testClock);
     writer.stageName ("KICK");
-    QF8526Processor p (keybus::test::testRegion);
+    QF8526Processor p (keybus::test::testRegion, nullptr, keybus::test::testClock);
     keyBySender (p, "KICK");
+    constexpr int64_t kBlockMs = 11; // 512 samples at 48 kHz, rounded up to the key bus's whole ms
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -102,6 +106,7 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
             for (int i = 0; i < 512; ++i)
                 block.setSample (c, i, 0.01f * std::sin (0.05f * static_cast<float> (i)));
         p.processBlock (block, midi);
+        keybus::test::testNow() += kBlockMs;
         return allFinite (block, p);
     };
 
@@ -109,8 +114,9 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
         ASSERT_TRUE (play());
     ASSERT_TRUE (p.hasKeySignal());
 
-    // The scribbling goes on until the compressor has fallen back (or a deadline no machine's load
-    // explains has passed), however fast this machine runs either process.
+    // The scribbling goes on until the compressor has fallen back and three seconds of blocks have
+    // passed (or a deadline no machine's load explains has passed), however fast this machine runs
+    // either process.
     void* shared =
         ::mmap (nullptr, sizeof (std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE (shared, MAP_FAILED);
@@ -119,13 +125,14 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
     if (child == 0)
         scribble (*bus.region, *stop);
     bool fellBack = false;
-    for (const int64_t giveUp = keybus::nowMs() + 60000; ! fellBack && keybus::nowMs() < giveUp;)
+    const int64_t started = keybus::test::testNow();
+    for (const int64_t giveUp = keybus::nowMs() + 60000;
+         ! (fellBack && keybus::test::testNow() - started >= 3000) && keybus::nowMs() < giveUp;)
     {
         const bool finite = play();
-        fellBack = ! p.hasKeySignal();
+        fellBack = fellBack || ! p.hasKeySignal();
         if (! finite)
             break;
-        juce::Thread::sleep (2);
     }
     stop->store (1, std::memory_order_relaxed);
     int status = 0;
@@ -136,12 +143,15 @@ TEST (HostileRegion, AKeyedCompressorStaysFiniteFallsBackAndRecovers)
     EXPECT_TRUE (fellBack) << "the compressor kept a key through a minute of scribbling";
 
     // The header was scribbled on too; this process keeps its mapping, so only the slots matter.
-    const int64_t deadline = keybus::nowMs() + 8000;
-    while (! (p.hasKeySignal() && p.readMeters().grDb[0] > 10.0f) && keybus::nowMs() < deadline)
-    {
+    // A slot the scribbling left looking like a live "KICK" (its owner changed under the sender)
+    // is found first until its last stamp is a liveness old; by then the sender has a slot again.
+    const int64_t stopped = keybus::test::testNow();
+    while (! (p.hasKeySignal() && p.readMeters().grDb[0] > 10.0f) && keybus::test::testNow() - stopped < 10000)
         ASSERT_TRUE (play());
-        juce::Thread::sleep (5);
-    }
+    const int64_t back = keybus::test::testNow() - stopped;
+    std::printf ("keyed again %lld ms after the scribbling stopped\n", static_cast<long long> (back));
     EXPECT_TRUE (p.hasKeySignal());
     EXPECT_GT (p.readMeters().grDb[0], 10.0f);
+    // One block to find the stale slot gone, one for the key to reach the meter.
+    EXPECT_LE (back, keybus::kLiveMs + 1 + 2 * kBlockMs);
 }
