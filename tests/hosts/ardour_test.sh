@@ -4,6 +4,7 @@
 # preset lists of both formats and loads with its values.
 #   ardour_test.sh QF.8526.vst3-library QF.SEND.vst3-library QF.8526.lv2-library VST3-PRESET-FOLDER
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua missing: install Debian's ardour package (scripts/setup)"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)

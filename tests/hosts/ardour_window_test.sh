@@ -5,6 +5,7 @@
 # its window made larger by the window manager shows the whole panel fitted to the new size.
 #   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library QF.8526.lv2-library
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 command -v ardour >/dev/null || { echo "ardour missing: scripts/setup installs it"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)

@@ -4,6 +4,7 @@
 # (here the main inputs: the side-chain stays unconnected). In both, the threshold port limits a
 # loud tone.   file_hosts_test.sh QF.8526.so
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 command -v lv2apply >/dev/null || { echo "missing lv2apply: scripts/setup installs lilv-utils"; exit 1; }
 command -v lv2file >/dev/null || { echo "missing lv2file: scripts/setup installs it"; exit 1; }
 work=$(mktemp -d)

@@ -5,7 +5,7 @@
 # jalv, its key source restored from a saved state, is keyed by that QF.SEND.
 #   jalv_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
 set -euo pipefail
-. "$(dirname "$0")/../support/own_shm.sh"
+. "$(dirname "$0")/../support/own_namespace.sh"
 command -v jalv >/dev/null || { echo "missing jalv: scripts/setup installs it"; exit 1; }
 . "$(dirname "$0")/../support/private_jack.sh"
 export LV2_PATH=$(realpath "$(dirname "$1")/.."):$(realpath "$(dirname "$2")/..")

@@ -6,7 +6,7 @@
 # is spread to both channels first (ffmpeg fills every audio input, the side-chain's too, in order).
 #   media_tools_test.sh QF.8526.so QF.SEND.so (the bundles' libraries)
 set -euo pipefail
-. "$(dirname "$0")/../support/own_shm.sh"
+. "$(dirname "$0")/../support/own_namespace.sh"
 for tool in gst-launch-1.0 gst-inspect-1.0 ffmpeg; do
     command -v $tool >/dev/null || { echo "missing $tool: scripts/setup installs it"; exit 1; }
 done

@@ -5,6 +5,7 @@
 # any state (a preset followed by 4 GiB, sparse) is refused with a message, not read.
 #   hostile_files_test.sh PROGRAM PRESET-FILE
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 program=$1 preset=$2
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)

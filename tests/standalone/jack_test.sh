@@ -3,6 +3,7 @@
 # appear under the client name "QF.8526", and a loud tone fed in comes back compressed.
 #   jack_test.sh PROGRAM
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 program=$1
 command -v xvfb-run >/dev/null || { echo "missing xvfb-run: scripts/setup installs xvfb"; exit 1; }
 . "$(dirname "$0")/../support/private_jack.sh"

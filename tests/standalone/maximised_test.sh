@@ -4,6 +4,7 @@
 # screen: the whole panel shows, as large as fits, centred; nothing is cut at the screen's edges.
 #   maximised_test.sh PROGRAM SCREENSHOT-DIR
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 program=$1 shots=$2
 here=$(dirname "$(realpath "$0")")
 for tool in xvfb-run xwininfo import convert matchbox-window-manager; do

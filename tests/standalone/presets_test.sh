@@ -4,6 +4,7 @@
 # ~/.config/QF.settings: the framework makes the settings file's name from "QF.8526" + ".settings").
 #   presets_test.sh BUILD-DIR
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 build=$1
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)

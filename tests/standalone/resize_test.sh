@@ -4,6 +4,7 @@
 # size it is given.
 #   resize_test.sh PROGRAM SCREENSHOT-DIR
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 program=$1 shots=$2
 for tool in xvfb-run xdotool xwininfo import convert; do
     command -v $tool >/dev/null || { echo "missing $tool: scripts/setup installs xvfb, xdotool, x11-utils, imagemagick"; exit 1; }

@@ -3,6 +3,7 @@
 # window, and keeps a screenshot next to the build.
 #   standalone_test.sh PROGRAM SCREENSHOT
 set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
 program=$1 screenshot=$2
 here=$(dirname "$(realpath "$0")")
 home=$(mktemp -d)

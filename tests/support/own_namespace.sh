@@ -1,4 +1,4 @@
-# Sourced first by a host test that runs a desktop host: the rest of the test runs in namespaces of
+# Sourced first by every test that runs a host or the program: the rest of the test runs in namespaces of
 # its own where the system lets us make them (as root, as CI runs), so that nothing else on the
 # machine meets it and it meets nothing else:
 # - its own /tmp (a host's per-user pipes and sockets, X servers' locks), /dev/shm (the key bus)
