@@ -97,7 +97,7 @@ run() {
             field before
             xdotool mousemove --window "$view" 220 54 click 1 sleep 0.3 key ctrl+a BackSpace type --delay 30 "$argument"
             xdotool key Return
-            sleep 1.5
+            wait_for "title | grep -q \"^.[*]\"" "the session marked modified by the rename"
             field named
             echo "title after $(title)"
             # Closed by the window manager'"'"'s close button, above the window'"'"'s top right corner.
@@ -110,8 +110,13 @@ run() {
             echo "pixels changed by the name $(differing before named), on reopening $(differing named reopened)"
         else
             xdotool windowsize "$(plugin_window)" "${argument%x*}" "${argument#*x}"
-            sleep 2
+            view_height() { xwininfo -id "$view" | awk "/Height/ { print \$NF }"; }
+            wait_for "[ \$(view_height) -gt 400 ]" "the view to follow the window"
             read -r w h < <(xwininfo -id "$view" | awk "/Width/ { w = \$NF } /Height/ { h = \$NF } END { print w, h }")
+            # The view paints its new size soon after: the band above the panel then shows the
+            # background (#131416) where the smaller view had the panel'"'"'s top.
+            background_on_top() { mean $((w / 2 - 100)) 4 200 12 | awk "{ exit !((\$1 - 19) ^ 2 + (\$2 - 20) ^ 2 + (\$3 - 22) ^ 2 < 9) }"; }
+            wait_for background_on_top "the view painted at its new size"
             echo "view $w $h"
             echo "top band $(mean $((w / 2 - 100)) 4 200 12)"
             echo "middle $(mean $((w / 2 - 100)) $((h / 2 - 5)) 200 10)"
