@@ -86,6 +86,11 @@ else
   print("vst3 keyed preset recalled", plug:load_preset(plug:preset_by_label("Bass Ducked by Kick")))
   ARDOUR.LuaAPI.usleep(500000)
   print("keyed vst3 latency", route:signal_latency())
+  -- A factory preset just recalled is what the plug-in holds: nothing has changed since (Ardour
+  -- saves its mark for that with each plug-in).
+  print("vst3 limiter recalled", plug:load_preset(plug:preset_by_label("Peak Limiter")))
+  ARDOUR.LuaAPI.usleep(500000)
+  s:save_state("recalled", false, false, false, false, false)
   local _, lv2 = compressor(s, "Lv2Bus")
   print("lv2 threshold after reload", ARDOUR.LuaAPI.get_processor_param(lv2, 0, ok))
   -- Every factory preset by its label (QF_PRESETS, separated by ";"): threshold, ratio, link, key.

@@ -57,6 +57,22 @@ expect check "^vst3 keyed preset recalled\s*true" "the keyed VST3 factory preset
 awk -v l="$(awk '/^keyed vst3 latency/ { print $NF }' "$home/check.txt")" 'BEGIN { exit !(l > 49) }' \
     || { echo "choosing a key source from a VST3 preset did not report the key's latency"; exit 1; }
 expect check "^lv2 threshold after reload\s*-30" "the session did not restore the LV2 plug-in's setting"
+# Ardour's mark of a plug-in changed since its last preset, as saved right after a recall: the
+# VST3 QF.8526 was not touched after its user preset (the first save) nor after a factory preset
+# in the reopened session. (A VST3 plug-in with no preset at all is marked by Ardour itself on
+# reopening, as it restores each control: QF.SEND's mark means nothing there and is not checked.)
+/usr/bin/python3 - "$home/session/hosts.ardour" "$home/session/recalled.ardour" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+for path in sys.argv[1:]:
+    for p in ET.parse(path).iter("Processor"):
+        if p.get("type") == "vst3" and p.get("name") == "QF.8526":
+            plugin = p.find("*[@parameter-changed-since-last-preset]")
+            preset, mark = plugin.get("last-preset-label"), plugin.get("parameter-changed-since-last-preset")
+            print(f"{path.rsplit('/', 1)[1]}: QF.8526 (VST3) after recalling {preset!r}: changed since {mark}")
+            if mark != "0":
+                sys.exit("a recalled VST3 preset reads as changed in Ardour")
+PY
 
 # Every factory preset, in both formats, listed by Ardour and loaded with its values: threshold,
 # ratio, link and key as the bundle's preset file gives them (VST3 shows them normalised).

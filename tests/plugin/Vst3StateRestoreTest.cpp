@@ -5,6 +5,9 @@
 #include "support/TestHelpers.h"
 #include "support/Vst3Host.h"
 
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -49,6 +52,25 @@ struct RecordingHandler final : Vst::IComponentHandler
     }
 };
 
+/** A host application that names itself. */
+struct NamedHost final : Vst::IHostApplication
+{
+    explicit NamedHost (std::u16string hostName) : name (std::move (hostName)) {}
+    tresult PLUGIN_API getName (Vst::String128 text) override
+    {
+        std::fill (text, text + 128, char16_t{ 0 });
+        std::copy (name.begin(), name.end(), text);
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kResultFalse;
+    }
+    QF_STACK_OBJECT (Vst::IHostApplication)
+    std::u16string name;
+};
+
 } // namespace
 
 TEST (Vst3StateRestore, RestartRequestsReachTheHostOnlyAfterItsStateCallReturns)
@@ -81,8 +103,9 @@ TEST (Vst3StateRestore, RestartRequestsReachTheHostOnlyAfterItsStateCallReturns)
         ASSERT_EQ (component->setState (&state), kResultOk);
         state.position = 0;
         handler.insideStateCall = true;
-        const tresult restored = controller->setComponentState (&state);
-        EXPECT_TRUE (restored == kResultOk || restored == kNotImplemented);
+        // The framework's bare controller says "not implemented" though it took every value;
+        // ours says it took them (a host may read the values back only then).
+        EXPECT_EQ (controller->setComponentState (&state), restartsInside ? kNotImplemented : kResultOk);
         handler.insideStateCall = false;
         EXPECT_EQ (! handler.during.empty(), restartsInside);
         if (! restartsInside)
@@ -125,4 +148,52 @@ TEST (Vst3StateRestore, ARestoredKeySourcesLatencyReachesTheHostAfterTheComponen
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     EXPECT_TRUE (handler.restartedAfter (Vst::kLatencyChanged)) << "the host never heard of the new latency";
     plugin.getController().setComponentHandler (nullptr);
+}
+
+// Ardour reads every value back itself after a restore and takes a parameter refresh that comes
+// later for the user's edit (a recalled preset would read as changed): it gets none. Any other
+// host gets the refresh. Both hear of the latency; the refresh, asked for first, would come first.
+TEST (Vst3StateRestore, ArdourGetsNoLateParameterRefreshOtherHostsDo)
+{
+    const struct
+    {
+        std::u16string host;
+        bool refreshed;
+    } cases[]{ { u"Ardour", false }, { u"Some Host", true } };
+    for (const auto& [hostName, refreshed] : cases)
+    {
+        NamedHost host (hostName);
+        SCOPED_TRACE (std::string (hostName.begin(), hostName.end()));
+        Vst3Plugin plugin (QF8526_VST3_BINARY, "GetPluginFactory", &host);
+        ASSERT_TRUE (plugin.loaded());
+        RecordingHandler handler;
+        ASSERT_EQ (plugin.getController().setComponentHandler (&handler), kResultTrue);
+        ASSERT_EQ (plugin.start (48000.0, 512), kResultOk);
+        const auto waitFor = [&] (int32 flag)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (! handler.restartedAfter (flag) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            return handler.restartedAfter (flag);
+        };
+        ASSERT_TRUE (waitFor (Vst::kLatencyChanged)) << "the latency of starting never reached the host";
+        {
+            const std::lock_guard<std::mutex> hold (handler.lock);
+            handler.after.clear();
+        }
+
+        MemoryStream controllerSide;
+        ASSERT_EQ (plugin.getComponent().getState (&controllerSide), kResultOk);
+        controllerSide.position = 0;
+        EXPECT_EQ (plugin.getController().setComponentState (&controllerSide), kResultOk);
+        const auto blob =
+            testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 keySource=\"NOBODY\"/>");
+        const auto* bytes = static_cast<const char*> (blob.getData());
+        MemoryStream keyed (std::vector<char> (bytes, bytes + blob.getSize()));
+        EXPECT_EQ (plugin.getComponent().setState (&keyed), kResultOk);
+
+        ASSERT_TRUE (waitFor (Vst::kLatencyChanged)) << "the keyed latency never reached the host";
+        EXPECT_EQ (handler.restartedAfter (Vst::kParamValuesChanged), refreshed);
+        plugin.getController().setComponentHandler (nullptr);
+    }
 }

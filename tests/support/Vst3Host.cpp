@@ -60,7 +60,7 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 inde
     return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t> (index)] : nullptr;
 }
 
-Vst3Plugin::Vst3Plugin (const char* binary, const char* entryPoint)
+Vst3Plugin::Vst3Plugin (const char* binary, const char* entryPoint, FUnknown* hostContext)
 {
     library = ::dlopen (binary, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -74,8 +74,8 @@ Vst3Plugin::Vst3Plugin (const char* binary, const char* entryPoint)
     controller = createFrom<Vst::IEditController> (*factory, kVstComponentControllerClass);
     if (component == nullptr || controller == nullptr)
         return;
-    component->initialize (nullptr);
-    controller->initialize (nullptr);
+    component->initialize (hostContext);
+    controller->initialize (hostContext);
     component->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
     component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
     controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));

@@ -112,8 +112,10 @@ template <typename Interface> Interface* createFrom (Steinberg::IPluginFactory& 
 class Vst3Plugin
 {
 public:
-    /** entryPoint: the factory function to call (the exported one unless a test asks otherwise). */
-    explicit Vst3Plugin (const char* binary, const char* entryPoint = "GetPluginFactory");
+    /** entryPoint: the factory function to call (the exported one unless a test asks otherwise);
+        hostContext: what the host hands both objects' initialize (nothing unless a test asks). */
+    explicit Vst3Plugin (const char* binary, const char* entryPoint = "GetPluginFactory",
+                         Steinberg::FUnknown* hostContext = nullptr);
     ~Vst3Plugin();
     Vst3Plugin (const Vst3Plugin&) = delete;
     Vst3Plugin& operator= (const Vst3Plugin&) = delete;
