@@ -21,7 +21,6 @@ with_program() {
         "$2" >"$3/out" 2>&1 &
         pid=$!
         id=$(program_window $pid) || { cat "$3/out"; exit 1; }
-        sleep 2
         eval "$(xdotool getwindowgeometry --shell "$id")"
         eval "$4"
         kill -0 $pid 2>/dev/null || { echo "the program died"; cat "$3/out"; exit 1; }
@@ -65,9 +64,9 @@ truncate -s $((4 * 1024 * 1024 * 1024 + $(stat -c %s "$preset"))) "$big"
 dd if="$preset" of="$big" conv=notrunc status=none
 with_program "$home" '
     load_state_named $X $Y big.qf8526
-    for _ in $(seq 50); do
+    for _ in $(seq 150); do
         refusal=$(xdotool search --name "Error whilst loading" 2>/dev/null | head -n 1) && [ -n "$refusal" ] && break
-        sleep 0.1
+        sleep 0.2
     done
     [ -n "$refusal" ] || { echo "no message refusing the oversized file"; exit 1; }
     rss=$(awk "/VmRSS/ {print \$2}" /proc/$pid/status)

@@ -24,14 +24,19 @@ for screen in 1920x1080 1280x720; do
         pid=$!
         trap "kill $pid $wm 2>/dev/null || true" EXIT
         id=$(program_window $pid)
-        sleep 2
-        read -r x y w h < <(xwininfo -id "$id" | awk "/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} /Width:/ {w=\$2} /Height:/ {h=\$2} END {print x, y, w, h}")
-        echo "screen $3: window ${w}x${h} at $x,$y"
         shot="$1/maximised-$3.png"
-        import -window root "$shot"
         # The window frame the program draws: 4 px at the sides and below; above, the title bar and
-        # the notice, 60 px.
-        panel_fits "$shot" $(( x + 4 )) $(( y + 60 )) $(( w - 8 )) $(( h - 64 )) \
+        # the notice, 60 px. The window manager maximises the window soon after it shows: the
+        # panel fits once it has (within 30 s).
+        for _ in $(seq 150); do
+            read -r x y w h < <(xwininfo -id "$id" | awk "/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} /Width:/ {w=\$2} /Height:/ {h=\$2} END {print x, y, w, h}")
+            import -window root "$shot"
+            fits=$(panel_fits "$shot" $(( x + 4 )) $(( y + 60 )) $(( w - 8 )) $(( h - 64 ))) && break
+            sleep 0.2
+        done
+        echo "screen $3: window ${w}x${h} at $x,$y"
+        echo "$fits"
+        panel_fits "$shot" $(( x + 4 )) $(( y + 60 )) $(( w - 8 )) $(( h - 64 )) >/dev/null \
             || { echo "the panel does not fit the maximised window"; exit 1; }
     ' "$program" "$shots" "$here" "$screen"
 done

@@ -18,14 +18,12 @@ HOME=$work/home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
     "$2/usr/bin/qf8526" >/dev/null 2>&1 &
     pid=$!
     id=$(program_window $pid)
-    sleep 2
     eval "$(xdotool getwindowgeometry --shell "$id")"
     # The dialog opens in the presets folder: a bare name from there.
     load_state_named $X $Y "Room Mic Crush.qf8526" || { kill $pid; exit 1; }
-    sleep 1
     # The close button at the window'"'"'s top right: the program saves its state as it closes.
     xdotool mousemove $((X + WIDTH - 21)) $((Y + 16)) click 1
-    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 150); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
     kill $pid 2>/dev/null && { echo "the program did not close"; exit 1; }
     true
 ' _ "$here" "$work"

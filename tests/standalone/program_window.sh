@@ -1,18 +1,42 @@
 # Sourced by the program's window tests: finding the program's window, and checking in a
 # screenshot that the whole panel shows in it.
 
-# Prints the id of the program's window once it shows (within 10 s), while the program with this
-# process id runs; fails, saying why, otherwise.
+# Prints the id of the program's window once it shows, mapped and painted (within 60 s), while
+# the program with this process id runs; fails, saying why, otherwise. (A window of that name may
+# come and go before the one the program keeps.)
 #   program_window PID
 program_window() {
     local id
-    for _ in $(seq 100); do
-        sleep 0.1
+    for _ in $(seq 300); do
         kill -0 "$1" 2>/dev/null || { echo "the program exited early" >&2; return 1; }
-        id=$(xwininfo -root -tree | awk '/"QF.8526"/ {print $1; exit}')
-        [ -n "$id" ] && { echo "$id"; return 0; }
+        id=$(xdotool search --onlyvisible --name '^QF\.8526$' 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ] && painted "$id"; then echo "$id"; return 0; fi
+        sleep 0.2
     done
     echo "no QF.8526 window appeared" >&2
+    return 1
+}
+
+# Whether the window with this id shows something drawn: more colours than a blank area has
+# (64 unless said).
+#   painted ID [COLOURS]
+painted() {
+    local colours
+    colours=$(import -window "$1" png:- 2>/dev/null | convert - -format %k info: 2>/dev/null) || return 1
+    [ "${colours:-0}" -gt "${2:-64}" ]
+}
+
+# Prints the id of a shown window whose name matches the pattern once it is drawn (within 30 s);
+# fails, saying so, if none comes.
+#   shown_window PATTERN [COLOURS]
+shown_window() {
+    local id
+    for _ in $(seq 150); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ] && painted "$id" "${2:-4}"; then echo "$id"; return 0; fi
+        sleep 0.2
+    done
+    echo "no window named $1 showed" >&2
     return 1
 }
 
@@ -36,22 +60,26 @@ panel_fits() {
 }
 
 # Opens Options → "Load a saved state..." in the program's window at X Y (places in the window
-# the framework draws), waits for the dialog (within 5 s) and types NAME into its file name box,
-# then Return: a name in the folder the dialog opened in. Fails, saying why, without a dialog.
+# the framework draws), waits for the dialog (within 30 s) and types NAME into its file name box,
+# then Return, and waits for the dialog to close: a name in the folder the dialog opened in. Fails,
+# saying why, when a menu or dialog never shows.
 #   load_state_named X Y NAME
 load_state_named() {
     local dialog
     xdotool mousemove $(($1 + 38)) $(($2 + 14)) click 1
-    sleep 0.5
-    xdotool mousemove $(($1 + 129)) $(($2 + 77)) click 1
-    for _ in $(seq 50); do
-        dialog=$(xdotool search --name "Load a saved state" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || { echo "no load dialog" >&2; return 1; }
-    sleep 0.5
+    shown_window '^menu$' >/dev/null || return 1
+    # The framework's menu takes an item only from a mouse that has moved over it.
+    xdotool mousemove $(($1 + 129)) $(($2 + 70)) sleep 0.1 mousemove $(($1 + 129)) $(($2 + 77)) sleep 0.1 click 1
+    dialog=$(shown_window "Load a saved state") || return 1
     eval "$(xdotool getwindowgeometry --shell "$dialog" | sed "s/^/D/")"
     xdotool mousemove $((DX + 310)) $((DY + 436)) click 1
     xdotool type --delay 20 "$3"
     xdotool key Return
+    # The dialog closes once it has handed the file to the program.
+    for _ in $(seq 150); do
+        xdotool search --onlyvisible --name "Load a saved state" >/dev/null 2>&1 || return 0
+        sleep 0.2
+    done
+    echo "the load dialog stayed open" >&2
+    return 1
 }

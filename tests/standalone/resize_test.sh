@@ -21,7 +21,6 @@ HOME=$home xvfb-run -a -s "-screen 0 3200x1200x24" bash -c '
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
     id=$(program_window $pid)
-    sleep 1
     size() { xwininfo -id "$id" | awk "/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w, h}"; }
     read -r w0 h0 < <(size)
     # The panel opens at the default zoom, 1301 x 194; the rest is the frame (a border on each side
@@ -30,12 +29,17 @@ HOME=$home xvfb-run -a -s "-screen 0 3200x1200x24" bash -c '
     echo "opened at ${w0}x${h0}"
     for wanted in "600 300" "1900 252" "1303 600" "3150 900"; do
         xdotool windowmove "$id" 0 0 windowsize "$id" $wanted
-        sleep 1.5
-        read -r w h < <(size)
+        # The program answers the new size with its own (within its rules) and paints the panel
+        # for it: the panel fits once it has (within 30 s).
+        shot="$1/resized-${wanted/ /x}.png"
+        for _ in $(seq 150); do
+            read -r w h < <(size)
+            import -window "$id" "$shot"
+            panel_fits "$shot" $(( side / 2 )) $(( extra - side / 2 )) $(( w - side )) $(( h - extra )) >/dev/null && break
+            sleep 0.2
+        done
         echo "asked for ${wanted/ /x}: window ${w}x${h}"
         [ $(( w - side )) -ge 1148 ] || { echo "the window went below the smallest panel"; exit 1; }
-        shot="$1/resized-${wanted/ /x}.png"
-        import -window "$id" "$shot"
         panel_fits "$shot" $(( side / 2 )) $(( extra - side / 2 )) $(( w - side )) $(( h - extra )) \
             || { echo "the panel does not fill the window as it should"; exit 1; }
     done

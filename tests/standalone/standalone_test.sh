@@ -14,7 +14,6 @@ HOME=$home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
     "$0" >/dev/null 2>&1 &
     pid=$!
     program_window $pid >/dev/null || { kill $pid 2>/dev/null; exit 1; }
-    sleep 2
     kill -0 $pid 2>/dev/null || { echo "the program died after opening its window"; exit 1; }
     import -window root "$1"
     kill $pid
