@@ -67,9 +67,10 @@ run() {
         plugin_window() { xdotool search --onlyvisible --name "^$track: " 2>/dev/null | head -n 1; }
         open_window() {
             # A double-click can come too early for the mixer or be taken as two clicks: try again.
-            for _ in 1 2 3 4 5; do
+            for try in 1 2 3 4 5; do
                 xdotool mousemove 800 600 sleep 0.3 mousemove $x $y sleep 0.3 click --repeat 2 --delay 80 1
                 for _ in $(seq 20); do [ -n "$(plugin_window)" ] && break 2; sleep 0.2; done
+                echo "double-click $try on the $track entry opened no window: clicking again"
             done
             wait_for "[ -n \"\$(plugin_window)\" ]" "the $track window"
             # Shown again, matchbox may leave it under the mixer: a double-click on a shown plug-in
