@@ -19,6 +19,9 @@ for command in sys.argv[1:]:
     while not (answer.endswith("\n\n") and "BatchCommand finished" in answer):
         line = from_pipe.readline()
         if not line:
+            if command == "Exit:":  # quitting, Audacity may close the pipe before it answers
+                answer = "BatchCommand finished: OK (the pipe closed as Audacity quit)\n\n"
+                break
             sys.exit(f"Audacity closed the pipe during: {command}")
         answer += line
     print(f">> {command}\n{answer.strip()}")
