@@ -11,6 +11,7 @@ set -euo pipefail
 # to be found: another Audacity or another maker's plug-ins on the machine change nothing here.
 . "$(dirname "$0")/../support/own_namespace.sh"
 here=$(dirname "$(realpath "$0")")
+source "$here/../support/window_waits.sh"
 for tool in audacity xvfb-run xdotool; do
     command -v $tool >/dev/null || { echo "missing $tool: scripts/setup --test installs it"; exit 1; }
 done
@@ -73,31 +74,20 @@ stop_audacity() {
 pipe() { timeout 60 /usr/bin/python3 "$here/audacity_pipe.py" "$@" >>"$work/pipe.log" || { cat "$work/pipe.log"; exit 1; }; }
 # A point of Audacity's main window, in its own coordinates.
 click() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
-# changes X Y WIDTH HEIGHT COMMAND…: runs the command, then waits up to 30 s for that area of the
-# screen (Audacity's main window, in its coordinates) to show something else.
-changes() {
-    local area x y
-    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
-    area="$3x$4+$(($1 + X))+$(($2 + Y))"
-    shift 4
-    local before
-    before=$(import -window root -crop "$area" rgb:- | md5sum)
-    "$@"
-    for _ in $(seq 150); do
-        [ "$(import -window root -crop "$area" rgb:- | md5sum)" != "$before" ] && return 0
-        sleep 0.2
-    done
-    echo "the screen at $area never changed after: $*"; import -window root "$PWD/audacity-failure.png" || true
-    echo "the screen then: $PWD/audacity-failure.png"; cat "$work/audacity.log"; exit 1
+# failed STEP: what the screen and Audacity's log showed when a step never showed, then the test fails.
+failed() {
+    import -window root "$PWD/audacity-failure.png" || true
+    echo "$1 failed; the screen then: $PWD/audacity-failure.png"
+    cat "$work/audacity.log"
+    exit 1
 }
-# Waits up to 30 s for a window named by the pattern to come (come) or go (go).
-window_named() {
-    for _ in $(seq 150); do
-        if xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; then [ "$1" = come ] && return 0
-        else [ "$1" = go ] && return 0; fi
-        sleep 0.2
-    done
-    echo "no window named $2 came or went as expected ($1)"; cat "$work/audacity.log"; exit 1
+# changes X Y WIDTH HEIGHT COMMAND…: screen_changes in Audacity's main window's coordinates.
+changes() {
+    local x y
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
+    x=$(($1 + X)) y=$(($2 + Y))
+    shift 2
+    screen_changes $x $y "$@" || failed "$*"
 }
 
 # Audacity's first start in a new home registers the plug-ins it finds and leaves the scripting
@@ -125,11 +115,11 @@ changes 96 137 60 16 click 51 166              # the track's Effects button show
 changes 110 150 120 60 click 126 145           # Add effect opens its menu below
 changes 100 148 120 16 xdotool key Up Up Right Return # Quarterfold Audio › QF.8526 takes the panel's first row
 click 132 156                                  # the effect's settings
-window_named come '^QF.8526 - '
+shown_window '^QF.8526 - ' >/dev/null || failed "opening the settings"
 # With no window manager, the settings window gets the keyboard only when given it.
 xdotool search --onlyvisible --name '^QF.8526 - ' windowfocus --sync
 xdotool type -- "-40"; xdotool key Tab Escape
-window_named go '^QF.8526 - '
+window_gone '^QF.8526 - ' || failed "closing the settings"
 pipe "SelectAll:" "Export2: Filename=$work/realtime.wav NumChannels=1" "SaveProject2: Filename=$work/project.aup3" "Exit:"
 stop_audacity
 start_audacity

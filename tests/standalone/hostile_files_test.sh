@@ -64,11 +64,7 @@ truncate -s $((4 * 1024 * 1024 * 1024 + $(stat -c %s "$preset"))) "$big"
 dd if="$preset" of="$big" conv=notrunc status=none
 with_program "$home" '
     load_state_named $X $Y big.qf8526
-    for _ in $(seq 150); do
-        refusal=$(xdotool search --name "Error whilst loading" 2>/dev/null | head -n 1) && [ -n "$refusal" ] && break
-        sleep 0.2
-    done
-    [ -n "$refusal" ] || { echo "no message refusing the oversized file"; exit 1; }
+    shown_window "Error whilst loading" >/dev/null || { echo "no message refusing the oversized file"; exit 1; }
     rss=$(awk "/VmRSS/ {print \$2}" /proc/$pid/status)
     [ "$rss" -lt 1000000 ] || { echo "the program holds $rss kB: it read the file"; exit 1; }
 '

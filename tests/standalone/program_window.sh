@@ -1,6 +1,8 @@
 # Sourced by the program's window tests: finding the program's window, and checking in a
 # screenshot that the whole panel shows in it.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/window_waits.sh"
+
 # Prints the id of the program's window once it shows, mapped and painted (within 60 s), while
 # the program with this process id runs; fails, saying why, otherwise. (A window of that name may
 # come and go before the one the program keeps.)
@@ -9,34 +11,10 @@ program_window() {
     local id
     for _ in $(seq 300); do
         kill -0 "$1" 2>/dev/null || { echo "the program exited early" >&2; return 1; }
-        id=$(xdotool search --onlyvisible --name '^QF\.8526$' 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ] && painted "$id"; then echo "$id"; return 0; fi
+        id=$(drawn_window '^QF\.8526$' 64) && { echo "$id"; return 0; }
         sleep 0.2
     done
     echo "no QF.8526 window appeared" >&2
-    return 1
-}
-
-# Whether the window with this id shows something drawn: more colours than a blank area has
-# (64 unless said).
-#   painted ID [COLOURS]
-painted() {
-    local colours
-    colours=$(import -window "$1" png:- 2>/dev/null | convert - -format %k info: 2>/dev/null) || return 1
-    [ "${colours:-0}" -gt "${2:-64}" ]
-}
-
-# Prints the id of a shown window whose name matches the pattern once it is drawn (within 30 s);
-# fails, saying so, if none comes.
-#   shown_window PATTERN [COLOURS]
-shown_window() {
-    local id
-    for _ in $(seq 150); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ] && painted "$id" "${2:-4}"; then echo "$id"; return 0; fi
-        sleep 0.2
-    done
-    echo "no window named $1 showed" >&2
     return 1
 }
 
@@ -76,10 +54,5 @@ load_state_named() {
     xdotool type --delay 20 "$3"
     xdotool key Return
     # The dialog closes once it has handed the file to the program.
-    for _ in $(seq 150); do
-        xdotool search --onlyvisible --name "Load a saved state" >/dev/null 2>&1 || return 0
-        sleep 0.2
-    done
-    echo "the load dialog stayed open" >&2
-    return 1
+    window_gone "Load a saved state"
 }
