@@ -14,7 +14,7 @@ for path in "$@" "$PWD"; do
             top=${path#/tmp/}
             top=${top%%/*}
             if [ -e "$kept/$top" ] && [ ! -e "/tmp/$top" ]; then
-                mkdir -p "/tmp/$top"
+                if [ -d "$kept/$top" ]; then mkdir "/tmp/$top"; else touch "/tmp/$top"; fi
                 mount --bind "$kept/$top" "/tmp/$top"
             fi
             ;;
