@@ -46,10 +46,9 @@ XML
 # is where the mixer shows the track's plug-in on a 1600×900 screen. WHAT is "rename" (to
 # ARGUMENT) or "resize" (to ARGUMENT, WIDTHxHEIGHT).
 run() {
-    HOME=$home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
+    HOME=$home "$here/../support/with_window_manager.sh" -s 1600x900 bash -c '
         set -euo pipefail
         track=$1 x=$2 y=$3 what=$4 argument=$5 out=$6
-        matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
         ardour -n -a "$out/session/windows.ardour" >"$out/ardour-$track.log" 2>&1 &
         pid=$!
         # A run that fails leaves a picture of the screen as it was.
@@ -61,6 +60,10 @@ run() {
             echo "gave up waiting: $2"; xwininfo -root -tree | grep -a "(\"ardour" | head -n 8; exit 1
         }
         wait_for "[ -n \"\$(title)\" ]" "the session window"
+        # The window manager gives the session window the whole screen: the Mix button and the
+        # mixer strips are then where they are on every run.
+        session_width() { xdotool search --onlyvisible --name "windows - Ardour\$" getwindowgeometry 2>/dev/null | awk "/Geometry/ { print \$2 }"; }
+        wait_for "session_width | grep -q \"^1600x\"" "the session window to fill the screen"
         sleep 2
         xdotool mousemove 1578 72 click 1 # the Mix button
         sleep 2

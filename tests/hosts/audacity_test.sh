@@ -18,7 +18,7 @@ done
 readonly module=/usr/lib/audacity/modules/mod-script-pipe.so
 [ -f $module ] || { echo "Audacity lacks mod-script-pipe"; exit 1; }
 if [ -z "${QF_IN_XVFB:-}" ]; then
-    QF_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+    QF_IN_XVFB=1 exec "$(dirname "$0")/../support/on_virtual_display.sh" 1600x1000 "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 # while it runs (its pid in $pid, its window's geometry in X Y WIDTH HEIGHT); the program's output
 # goes to $1/out.
 with_program() {
-    HOME=$1 xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
+    HOME=$1 "$here/../support/on_virtual_display.sh" 1600x900 bash -c '
         set -euo pipefail
         source "$1/program_window.sh"
         "$2" >"$3/out" 2>&1 &

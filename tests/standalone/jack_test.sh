@@ -31,7 +31,7 @@ cat >"$HOME/.config/QF.settings" <<'XML'
 XML
 
 # In a session of its own, so that the program and its virtual display end together.
-setsid xvfb-run -a "$program" >"$work/program.log" 2>&1 &
+setsid "$(dirname "$0")/../support/on_virtual_display.sh" 1280x1024 "$program" >"$work/program.log" 2>&1 &
 program_group=$!
 for _ in $(seq 100); do
     jack_lsp 2>/dev/null | grep -q '^QF.8526:' && break

@@ -15,14 +15,12 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$shots"
 
 for screen in 1920x1080 1280x720; do
-    HOME=$home xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
+    HOME=$home "$here/../support/with_window_manager.sh" -s "$screen" bash -c '
         set -euo pipefail
         source "$2/program_window.sh"
-        matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
-        wm=$!
         "$0" >/dev/null 2>&1 &
         pid=$!
-        trap "kill $pid $wm 2>/dev/null || true" EXIT
+        trap "kill $pid 2>/dev/null || true" EXIT
         id=$(program_window $pid)
         shot="$1/maximised-$3.png"
         # The window frame the program draws: 4 px at the sides and below; above, the title bar and

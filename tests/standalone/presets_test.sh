@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 mkdir -p "$work/home"
 
-HOME=$work/home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
+HOME=$work/home "$here/../support/on_virtual_display.sh" 1600x900 bash -c '
     set -euo pipefail
     source "$1/program_window.sh"
     "$2/usr/bin/qf8526" >/dev/null 2>&1 &

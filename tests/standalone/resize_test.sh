@@ -14,7 +14,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$shots"
 
-HOME=$home xvfb-run -a -s "-screen 0 3200x1200x24" bash -c '
+HOME=$home "$here/../support/on_virtual_display.sh" 3200x1200 bash -c '
     set -euo pipefail
     source "$2/program_window.sh"
     "$0" >/dev/null 2>&1 &

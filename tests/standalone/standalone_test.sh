@@ -9,7 +9,7 @@ here=$(dirname "$(realpath "$0")")
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
-HOME=$home xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
+HOME=$home "$here/../support/on_virtual_display.sh" 1600x900 bash -c '
     source "$2/program_window.sh"
     "$0" >/dev/null 2>&1 &
     pid=$!
