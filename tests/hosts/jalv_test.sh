@@ -60,7 +60,7 @@ awk -v p="$passed" 'BEGIN { exit !(p > -0.5 && p < 0.5) }' || { echo "QF.SEND ch
 jack_disconnect "$tone_port" send:in_l # the key starts silent below
 
 # A saved state naming the sender ("SEND" is QF.SEND's name where the host gives no track name).
-blob=$(/usr/bin/python3 "$(dirname "$0")/../support/keyed_state_blob.py" SEND)
+blob=$(/usr/bin/python3 "$(dirname "$0")/../support/state_blob.py" QF8526 keySource=SEND)
 cat >"$work/keyed.ttl" <<TTL
 @prefix lv2: <http://lv2plug.in/ns/lv2core#> .
 @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
