@@ -409,3 +409,35 @@ TEST (HostileVst3, BlocksLongerThanAnnouncedRunInPiecesAndAbsurdSetupsAreRefused
                                             [&] (int i) { return cases[i].run (product); }),
                     [&] (int i) { return std::string (product.name) + ", " + cases[i].what; });
 }
+
+// Memory running out inside a process call (the framework's wrapper allocates in every call):
+// the call answers failure and the host's output buffers hold silence, not what they held before;
+// the next call sounds as usual.
+TEST (HostileVst3, ACallThatFailsHalfWayLeavesSilence)
+{
+    for (const auto& product : kProducts)
+    {
+        Subject subject{ product, nullptr };
+        expectNone (testsupport::runForked (1,
+                                            [&] (int) -> std::string
+                                            {
+                                                auto& plugin = subject.get();
+                                                plugin.setStaleOutput (0.25f);
+                                                if (plugin.process (kBlock, nullptr, true) == kResultOk)
+                                                    return "a call without memory answered kResultOk";
+                                                for (int c = 0; c < 2; ++c)
+                                                    for (const float x : plugin.output (c))
+                                                        if (x != 0.0f)
+                                                            return "the output kept " + std::to_string (x);
+                                                plugin.setStaleOutput (0.0f);
+                                                plugin.process (kBlock);
+                                                float peak = 0.0f;
+                                                for (const float x : plugin.output (0))
+                                                    peak = std::max (peak, std::abs (x));
+                                                if (! (peak > 0.01f))
+                                                    return "the next call was silent";
+                                                return subject.after (plugin.state(), false);
+                                            }),
+                    [&] (int) { return std::string (product.name); });
+    }
+}

@@ -8,10 +8,13 @@ namespace
 {
 thread_local bool counting = false;
 thread_local int allocations = 0;
+thread_local bool failing = false;
 
 // operator new counts itself and takes its memory from the C allocator without counting again.
 void* allocate (std::size_t size)
 {
+    if (failing)
+        throw std::bad_alloc();
     const bool was = counting;
     if (was)
         ++allocations;
@@ -25,6 +28,8 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t align)
 {
+    if (failing)
+        throw std::bad_alloc();
     const bool was = counting;
     if (was)
         ++allocations;
@@ -111,4 +116,8 @@ ScopedAllocationCount::ScopedAllocationCount()
 ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 
 int ScopedAllocationCount::count() const { return allocations; }
+
+ScopedAllocationFailure::ScopedAllocationFailure() { failing = true; }
+
+ScopedAllocationFailure::~ScopedAllocationFailure() { failing = false; }
 } // namespace testsupport

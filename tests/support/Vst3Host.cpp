@@ -1,10 +1,12 @@
 #include "Vst3Host.h"
+#include "AllocationCounter.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <dlfcn.h>
+#include <optional>
 
 using namespace Steinberg;
 
@@ -139,7 +141,7 @@ tresult Vst3Plugin::start (double rate, int32 maxBlock)
     return processor->setProcessing (true);
 }
 
-tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes)
+tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes, bool memoryRunsOut)
 {
     std::vector<Vst::AudioBusBuffers> buses[2];
     std::vector<std::vector<float*>> pointers[2];
@@ -151,7 +153,7 @@ tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes)
             std::vector<float*> channels;
             for (auto& channel : audio[b])
             {
-                channel.assign (static_cast<size_t> (std::max (n, 0)), 0.0f);
+                channel.assign (static_cast<size_t> (std::max (n, 0)), direction == 0 ? 0.0f : staleOutput);
                 if (direction == 0 && b == 0)
                     for (int32 i = 0; i < n; ++i)
                         channel[static_cast<size_t> (i)] =
@@ -181,7 +183,11 @@ tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes)
     data.outputs = buses[1].data();
     data.inputParameterChanges = changes;
     data.processContext = &context;
+    std::optional<ScopedAllocationFailure> noMemory;
+    if (memoryRunsOut)
+        noMemory.emplace();
     const tresult result = processor->process (data);
+    noMemory.reset();
     played += std::max (n, 0);
     return result;
 }

@@ -131,9 +131,14 @@ public:
     Steinberg::tresult start (double rate, Steinberg::int32 maxBlock);
 
     /** Processes n frames: the first input bus carries `signal` (a 0.5 sine unless set), the
-        others silence. */
-    Steinberg::tresult process (Steinberg::int32 n, Steinberg::Vst::IParameterChanges* changes = nullptr);
+        others silence. memoryRunsOut: every allocation inside the plug-in's call throws. */
+    Steinberg::tresult process (Steinberg::int32 n, Steinberg::Vst::IParameterChanges* changes = nullptr,
+                                bool memoryRunsOut = false);
     std::function<float (long long frame)> signal;
+    /** What the output buffers hold when a process call starts (a host hands in its buffers as
+        the last call left them); silence unless set. */
+    void setStaleOutput (float value) { staleOutput = value; }
+
     /** Channel c of the first output bus after the last process call. */
     const std::vector<float>& output (int c) const { return outputs.at (0).at (static_cast<size_t> (c)); }
     /** The position of the next frame on the host's timeline. */
@@ -151,6 +156,7 @@ private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IConnectionPoint *componentPoint = nullptr, *controllerPoint = nullptr;
     std::vector<std::vector<std::vector<float>>> inputs, outputs; // bus, channel, frame
+    float staleOutput = 0.0f;
     long long played = 0;
 };
 } // namespace testsupport
