@@ -34,6 +34,7 @@ fail() {
     import -window root "$PWD/qtractor-failure.png" 2>/dev/null && echo "the screen then: $PWD/qtractor-failure.png"
     exit 1
 }
+jack_has() { jack_lsp 2>/dev/null | grep -qx "$1"; }
 live_on_key_bus() { "$keybus" 2>/dev/null | awk -v name="$1" '$2 == "taken" && $3 == "yes" && $4 == name { found = 1 } END { exit !found }'; }
 main_title() { xwininfo -root -tree | grep -ao '"[^"]*keyed.qtr[^"]*— Qtractor"' | head -n 1; }
 
@@ -70,8 +71,7 @@ start_qtractor() {
     LD_PRELOAD=$standin qtractor "$session" >>"$work/qtractor.log" 2>&1 &
     qtractor_pid=$!
     pids+=($qtractor_pid)
-    qtractor_ports() { jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_1$'; }
-    within 60 qtractor_ports || fail "Qtractor's engine never started"
+    within 60 jack_has Qtractor:Master/out_1 || fail "Qtractor's engine never started"
     within 30 eval '[ -n "$(main_title)" ]' || fail "Qtractor's window never showed the session"
     jack_disconnect system:capture_1 Qtractor:Master/in_1 2>/dev/null || true
     jack_disconnect system:capture_2 Qtractor:Master/in_2 2>/dev/null || true
@@ -79,7 +79,7 @@ start_qtractor() {
 
 jalv -n send "$sender" >"$work/jalv.log" 2>&1 < <(sleep infinity) &
 pids+=($!)
-within 30 eval 'jack_lsp 2>/dev/null | grep -q "^send:in_l$"' || { cat "$work/jalv.log"; fail "jalv did not start QF.SEND"; }
+within 30 jack_has send:in_l || { cat "$work/jalv.log"; fail "jalv did not start QF.SEND"; }
 start_tone
 start_qtractor
 within 30 live_on_key_bus BASS || fail "QF.SEND in Qtractor never published BASS: the plug-ins did not load or run"
@@ -92,7 +92,7 @@ echo "QF.8526 in Qtractor keyed from a silent QF.SEND in jalv: $quiet dB; from i
 awk -v q="$quiet" -v l="$loud" 'BEGIN { exit !(q > -1.5 && l < q - 3) }' || fail "QF.SEND in jalv did not key QF.8526 in Qtractor"
 
 # The renaming, in QF.SEND's window (a double-click on its entry in the track's plug-in list).
-[ "$(main_title | grep -c '\[modified\]')" = 0 ] || fail "the session was modified before the rename"
+! main_title | grep -q '\[modified\]' || fail "the session was modified before the rename"
 # The entry sits there in Qtractor 0.9.31's main window filling a 1600×900 screen.
 xdotool mousemove 180 179 sleep 0.3 click --repeat 2 --delay 80 1
 view=$(shown_window "^QF.SEND - Bass") || fail "QF.SEND's window did not open"
