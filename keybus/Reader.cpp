@@ -18,6 +18,28 @@ void silence (float* out0, float* out1, int n) noexcept
 }
 } // namespace
 
+double Reader::heldKeyDelayMs (double wantedMs, double sampleRate, int keyBusDelay) noexcept
+{
+    const double wanted = std::isfinite (wantedMs) ? std::clamp (wantedMs, 0.0, double{ kMaxKeyDelayMs }) : 0.0;
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return wanted;
+    // A sender runs up to one host block ahead of the chunk on the timeline, so an aligned read
+    // sits that much further back than the lag: the ring keeps room for it too.
+    const int block = std::clamp (keyBusDelay, 0, kMaxWriteFrames);
+    const auto room = static_cast<double> (kMaxReadLag - 2 * block);
+    return std::min (wanted, room * 1000.0 / sampleRate);
+}
+
+int64_t Reader::readLag (const ReadTiming& timing, int n) noexcept
+{
+    const double delayMs = heldKeyDelayMs (timing.keyDelayMs, timing.sampleRate, timing.keyBusDelay);
+    const double rate = std::isfinite (timing.sampleRate) ? std::max (timing.sampleRate, 0.0) : 0.0;
+    const auto delay = static_cast<int64_t> (std::floor (delayMs * 0.001 * rate + 0.5));
+    const int64_t lag =
+        std::clamp<int64_t> (delay + std::clamp (timing.keyBusDelay, 0, kMaxWriteFrames), 0, kMaxReadLag);
+    return std::max<int64_t> (lag, std::clamp (n, 0, kMaxWriteFrames));
+}
+
 Reader::Reader (RegionFn fn, ClockFn clockFn) : readerId (randomId()), regionFn (fn), clock (clockFn) {}
 
 void Reader::takeEntry (Slot& target, int64_t now) noexcept
@@ -69,9 +91,7 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
     }
 
     const int64_t now = clock();
-    const double delayMs = std::clamp (static_cast<double> (timing.keyDelayMs), 0.0, double{ kMaxKeyDelayMs });
-    const auto delay = static_cast<int64_t> (std::round (delayMs * 0.001 * timing.sampleRate));
-    const int64_t lag = std::max<int64_t> (delay + timing.keyBusDelay, n);
+    const int64_t lag = readLag (timing, n);
 
     bool cachedOk = false;
     if (keySlot != nullptr && isLive (*keySlot, now)
@@ -126,7 +146,10 @@ bool Reader::read (const char* wanted, int n, const ReadTiming& timing, float* o
     else
         silence (out0, out1, n);
 
-    atom (keySlot->readerBeatMs[readerIndex]).store (now, std::memory_order_relaxed);
+    // Only an entry of our own carries our beat: a beat left on a shared one would count us twice
+    // once we move to an entry of our own (and keep a gone holder's entry from being freed).
+    if (ownsEntry)
+        atom (keySlot->readerBeatMs[readerIndex]).store (now, std::memory_order_relaxed);
     return published;
 }
 

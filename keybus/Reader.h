@@ -11,8 +11,8 @@ namespace keybus
 struct ReadTiming
 {
     double sampleRate = 0.0;
-    float keyDelayMs = 0.0f; // clamped to 0..250 here
-    int keyBusDelay = 0;     // the programme delay in samples
+    float keyDelayMs = 0.0f; // held to 0..250 and to what the ring has room for here
+    int keyBusDelay = 0;     // the programme delay in samples, at most kMaxWriteFrames
     int64_t playPos = 0;     // host position of the chunk's first sample
     bool playPosValid = false;
 };
@@ -31,10 +31,15 @@ public:
     /** Leaves the current slot, releasing the reader entry if it is this reader's own. */
     void detach() noexcept;
 
+    /** The key delay honoured at a rate with this programme delay, in ms: the wanted one (held to
+        0..250), or less where the read lag would not stay clear of the writer in the ring. */
+    static double heldKeyDelayMs (double wantedMs, double sampleRate, int keyBusDelay) noexcept;
+
     static constexpr int kRecheckChunks = 64;
     static constexpr float kMaxKeyDelayMs = 250.0f;
-    static constexpr int64_t kAlignedWindow = 61439;
-    static constexpr int64_t kContinuousWindow = 61440;
+    // Reads keep within kMaxReadLag of the published position, clear of the piece being written.
+    static constexpr int64_t kAlignedWindow = kMaxReadLag;
+    static constexpr int64_t kContinuousWindow = kMaxReadLag;
     static constexpr int64_t kContinuousSlack = 2048;
 
     const uint64_t readerId;
@@ -42,7 +47,7 @@ public:
     uint64_t keySlotOwner = 0;
     char keySlotName[kNameBytes] = {};
     int readerIndex = -1;
-    bool ownsEntry = false; // false while sharing an entry because all eight were taken
+    bool ownsEntry = false; // false while sharing an entry because all eight were taken: no beat there
     int64_t keyReadPos = 0;
     bool keySynced = false;
     int keyRecheck = 0;
@@ -50,6 +55,8 @@ public:
 private:
     void takeEntry (Slot& target, int64_t now) noexcept;
     int64_t chooseStart (const Slot& target, int64_t w, int n, int64_t lag, const ReadTiming& timing) const noexcept;
+    /** Frames behind the writer the chunk starts: the held key delay and the programme delay. */
+    static int64_t readLag (const ReadTiming& timing, int n) noexcept;
 
     RegionFn regionFn;
     ClockFn clock;

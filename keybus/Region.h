@@ -14,6 +14,10 @@ inline constexpr int kNumSlots = 16;
 inline constexpr int kRingFrames = 65536;
 inline constexpr int64_t kRingMask = kRingFrames - 1;
 inline constexpr int kNumRings = 2;
+// A writer publishes at most this many frames at once (longer blocks go in pieces), so a reader
+// that stays within kMaxReadLag frames of the published position never meets frames being written.
+inline constexpr int kMaxWriteFrames = 8192;
+inline constexpr int64_t kMaxReadLag = kRingFrames - kMaxWriteFrames;
 inline constexpr int kNameBytes = 24; // 23 characters and the terminating zero
 inline constexpr int kReaderEntries = 8;
 inline constexpr uint32_t kMagic = 0x51463835; // "QF85"

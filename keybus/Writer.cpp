@@ -107,7 +107,16 @@ void Writer::writeBlock (const float* ch0, const float* ch1, int numSamples, int
 
     if (namePending.exchange (false))
         tryPublish (*target);
+    // Readers keep clear of kMaxWriteFrames past the published position, no further.
+    for (int done = 0; done < numSamples; done += kMaxWriteFrames)
+        writePiece (target, ch0 + done, ch1 + done, std::min (kMaxWriteFrames, numSamples - done),
+                    static_cast<int64_t> (static_cast<uint64_t> (hostPos) + static_cast<uint64_t> (done)),
+                    hostPosValid);
+}
 
+void Writer::writePiece (Slot* target, const float* ch0, const float* ch1, int numSamples, int64_t hostPos,
+                         bool hostPosValid) noexcept
+{
     // A position no writer could have reached was written by someone else: start again at 0.
     int64_t p = atom (target->writePos).load (std::memory_order_relaxed);
     if (p < 0 || p > kMaxWritePos)

@@ -25,7 +25,8 @@ public:
     /** Keeps the held slot if still owned, otherwise takes one. Audio thread, lock-free. */
     Slot* ensureSlot() noexcept;
 
-    /** Copies one non-empty block into the held slot's rings. Audio thread, wait-free. */
+    /** Copies one block into the held slot's rings, in pieces of at most kMaxWriteFrames. Audio
+        thread, wait-free. */
     void writeBlock (const float* ch0, const float* ch1, int numSamples, int64_t hostPos, bool hostPosValid) noexcept;
 
     /** Heartbeat, level decay and the name (republished each time). Message thread, every 400 ms. */
@@ -40,6 +41,8 @@ public:
 private:
     void claim (Slot& target, int64_t now) noexcept;
     void tryPublish (Slot& target) noexcept;
+    void writePiece (Slot* target, const float* ch0, const float* ch1, int numSamples, int64_t hostPos,
+                     bool hostPosValid) noexcept;
 
     RegionFn regionFn;
     ClockFn clock;

@@ -297,13 +297,18 @@ void SourceMenu::paint (juce::Graphics& g)
     g.setColour (delayMs > 0.0f ? pal::lav : pal::dim.brighter (0.4f));
     g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xb9  ")) + delayText (delayMs)
                     + juce::String (juce::CharPointer_UTF8 ("  \xe2\x80\xba")),
-                juce::Rectangle<float> (96.0f, rowY, w - kMargin - 96.0f, 20.0f), juce::Justification::centredRight, true);
+                juce::Rectangle<float> (96.0f, rowY, w - kMargin - 96.0f, 20.0f), juce::Justification::centredRight,
+                true);
 
     g.setFont (font (kSmallText, false));
     g.setColour (pal::dim.brighter (0.2f));
-    g.drawFittedText ("QF.SEND first on the source track (kick ...).\nLatency plug-ins before QF.8526 on this track:\n"
-                      "KEY DELAY = their latency.",
-                      juce::Rectangle<int> (12, delayRowY + 24, getWidth() - 24, 34), juce::Justification::centredLeft, 3,
-                      1.0f);
+    // Above about 200 kHz the key bus holds less than the longest delay: say what is honoured.
+    const juce::String help = delayMs > heldDelayMs
+        ? "At this sample rate the key bus holds\nKEY DELAY to " + delayText (std::floor (heldDelayMs * 10.0f) / 10.0f)
+            + ": the key leads\nthe programme by that much, no more."
+        : "QF.SEND first on the source track (kick ...).\nLatency plug-ins before QF.8526 on this "
+          "track:\nKEY DELAY = their latency.";
+    g.drawFittedText (help, juce::Rectangle<int> (12, delayRowY + 24, getWidth() - 24, 34),
+                      juce::Justification::centredLeft, 3, 1.0f);
 }
 } // namespace ui

@@ -59,6 +59,8 @@ public:
     std::function<void()> onClose;
     std::function<void (float)> onDelay;
     float delayMs = 0.0f;
+    /** The delay the key bus can honour at the host's rate; a shorter one than delayMs is shown. */
+    float heldDelayMs = kMaxDelayMs;
     int hoverRow = kOutside;
     int delayRowY = 10000; // far outside until the first paint places the row
     juce::Array<KeySource> sources;

@@ -122,7 +122,11 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     panel.addChildComponent (menu);
     menu.onPick = [this] (const juce::String& name) { pickSource (name); };
     menu.onClose = [this] { catcher.setVisible (false); };
-    menu.onDelay = [this] (float ms) { processor.setKeyDelayMs (ms); };
+    menu.onDelay = [this] (float ms)
+    {
+        processor.setKeyDelayMs (ms);
+        menu.heldDelayMs = processor.getHeldKeyDelayMs();
+    };
 
     panel.addAndMakeVisible (logo);
     logo.setBounds (46, 16, 150, 52);
@@ -135,7 +139,8 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     keyAttachment = std::make_unique<ButtonAttachment> (processor.getParameterTree(), pid::kKey, keySwitch);
 
     setResizable (false, false);
-    const int minWidth = juce::roundToInt (kCanvasWidth * kMinScale), minHeight = static_cast<int> (kCanvasHeight * kMinScale);
+    const int minWidth = juce::roundToInt (kCanvasWidth * kMinScale),
+              minHeight = static_cast<int> (kCanvasHeight * kMinScale);
     constrainer.setFixedAspectRatio (static_cast<double> (kCanvasWidth) / kCanvasHeight);
     constrainer.setSizeLimits (minWidth, minHeight, juce::roundToInt (kCanvasWidth * kMaxScale),
                                juce::roundToInt (kCanvasHeight * kMaxScale));
@@ -144,7 +149,7 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
     programConstrainer.setSizeLimits (minWidth, minHeight, std::numeric_limits<int>::max() / 2,
                                       std::numeric_limits<int>::max() / 2);
     setConstrainer (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone ? &programConstrainer
-                                                                                       : &constrainer);
+                                                                                          : &constrainer);
     corner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*corner);
     const float s0 = juce::jlimit (kMinScale, kMaxScale, processor.getUiScale());
@@ -223,7 +228,7 @@ void QF8526Editor::resized()
                            .toNearestInt()
                            .getIntersection (getLocalBounds());
     panel.setTransform (juce::AffineTransform::scale (s).translated (static_cast<float> (shown.getX()),
-                                                                      static_cast<float> (shown.getY())));
+                                                                     static_cast<float> (shown.getY())));
     processor.setUiScale (s);
     if (corner != nullptr)
         corner->setBounds (shown.getRight() - 16, shown.getBottom() - 16, 16, 16); // the panel's own corner

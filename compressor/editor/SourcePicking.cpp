@@ -27,6 +27,7 @@ void QF8526Editor::openSourceMenu()
     menu.setSources (rows);
     menu.currentName = processor.getKeySource();
     menu.delayMs = processor.getKeyDelayMs();
+    menu.heldDelayMs = processor.getHeldKeyDelayMs();
 
     const int height = ui::SourceMenu::heightFor (rows.size(), kMenuMaxHeight);
     menu.setSize (ui::SourceMenu::kWidth, height);

@@ -28,6 +28,11 @@ void QF8526Processor::setKeyDelayMs (float ms)
         settingChanged();
 }
 
+float QF8526Processor::getHeldKeyDelayMs() const noexcept
+{
+    return static_cast<float> (keybus::Reader::heldKeyDelayMs (keyDelayMs.load(), sampleRate, keyBusDelay));
+}
+
 void QF8526Processor::setUiScale (float scale)
 {
     // The window sets its zoom on every resize, opening included, where its whole-pixel size

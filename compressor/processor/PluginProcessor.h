@@ -56,6 +56,9 @@ public:
     /** Key delay in ms, clamped to 0..250; tells the host the setting changed. Message thread. */
     void setKeyDelayMs (float ms);
     float getKeyDelayMs() const noexcept { return keyDelayMs.load(); }
+    /** The key delay honoured at the prepared rate, in ms: the wanted one, or less above about
+        200 kHz, where the key bus ring holds less than 250 ms. Message thread. */
+    float getHeldKeyDelayMs() const noexcept;
 
     /** Window zoom, stored with the state; a restored zoom is held within these limits. Below
         0.75 the window's smallest text would fall under 6 px. */
@@ -80,7 +83,9 @@ public:
     };
     Meters readMeters() const noexcept;
     /** What the meters read with nothing processed: no reduction, no level, the gate open. */
-    static constexpr Meters kRestingMeters{ { 0.0f, 0.0f }, { -100.0f, -100.0f }, { -100.0f, -100.0f }, { 1.0f, 1.0f } };
+    static constexpr Meters kRestingMeters{
+        { 0.0f, 0.0f }, { -100.0f, -100.0f }, { -100.0f, -100.0f }, { 1.0f, 1.0f }
+    };
     /** How many blocks the host has had processed (wrapping): a window tells a stopped host by it. */
     uint32_t getProcessedBlocks() const noexcept { return processedBlocks.load (std::memory_order_relaxed); }
     bool hasKeySignal() const noexcept { return keySignal.load (std::memory_order_relaxed); }
@@ -135,9 +140,9 @@ private:
     ProgrammeChain chain;
     DelayRing programmeDelay, bypassDelay;
 
-    // Host blocks are cut into chunks of at most this many samples; the bound keeps the key bus
-    // reader's lag (key delay plus one chunk) inside the ring at every rate.
-    static constexpr int kMaxChunk = 8192;
+    // Host blocks are cut into chunks of at most this many samples: the key bus reader's lag is
+    // one chunk plus the key delay, which the reader holds to what the ring has room for.
+    static constexpr int kMaxChunk = keybus::kMaxWriteFrames;
     int maxChunk = 512;
     int keyBusDelay = 512;
     double sampleRate = 0.0;

@@ -198,34 +198,50 @@ TEST_F (KeyBusKeying, DestroyingTheProcessorFreesItsListenerEntry)
     EXPECT_EQ (bus.region->slots[0].readerBeatMs[index], 0);
 }
 
-TEST_F (KeyBusKeying, HostBlocksOf65536SamplesKeepTheKeyReadInsideTheRing)
+// Long host blocks at any rate: the key is read no further back than the ring holds clear of the
+// writer (65536 frames less a writer's piece of 8192), the longest delay held to what leaves room
+// for that and a sender one block ahead, and what the window is told is the delay honoured.
+TEST_F (KeyBusKeying, HostBlocksOf65536SamplesKeepTheKeyReadInsideTheRingAtEveryRate)
 {
-    keybus::Writer writer (keybus::test::testRegion);
-    writer.stageName ("BIG");
-    QF8526Processor p (keybus::test::testRegion);
-    setParam (p, "key", 1.0f);
-    p.setKeySource ("BIG");
-    p.setKeyDelayMs (250.0f);
-    p.prepareToPlay (48000.0, 65536);
-    EXPECT_EQ (QF8526TestAccess::maxChunk (p), 8192);
-    EXPECT_EQ (p.getLatencySamples(), 49 + 8192);
-
-    TestPlayHead head;
-    p.setPlayHead (&head);
-    std::vector<float> ones (65536, 0.5f);
-    juce::AudioBuffer<float> block (2, 65536);
-    juce::MidiBuffer midi;
-    for (int n = 0; n < 4; ++n)
+    struct Case
     {
-        ASSERT_NE (writer.ensureSlot(), nullptr);
-        writer.writeBlock (ones.data(), ones.data(), 65536, head.position, true);
-        block.clear();
-        p.processBlock (block, midi);
-        EXPECT_TRUE (p.hasKeySignal());
-        const auto& reader = QF8526TestAccess::keyReader (p);
-        const int64_t written = writer.currentSlot()->writePos;
-        EXPECT_LE (written - (reader.keyReadPos - 8192), keybus::kRingFrames) << "block " << n;
-        head.position += 65536;
+        double rate;
+        float heldMs; // worked by hand: (57344 - 2 × 8192) / rate, or the whole 250 ms
+    };
+    for (const Case c :
+         { Case{ 48000.0, 250.0f }, Case{ 384000.0, 40960.0f / 384.0f }, Case{ 768000.0, 40960.0f / 768.0f } })
+    {
+        SCOPED_TRACE (c.rate);
+        keybus::test::ScopedRegion ownBus{ "rates" };
+        keybus::Writer writer (keybus::test::testRegion);
+        writer.stageName ("BIG");
+        QF8526Processor p (keybus::test::testRegion);
+        setParam (p, "key", 1.0f);
+        p.setKeySource ("BIG");
+        p.setKeyDelayMs (250.0f);
+        p.prepareToPlay (c.rate, 65536);
+        EXPECT_EQ (QF8526TestAccess::maxChunk (p), 8192);
+        EXPECT_EQ (p.getLatencySamples(), 49 + 8192);
+        EXPECT_NEAR (p.getHeldKeyDelayMs(), c.heldMs, 1e-3f);
+        EXPECT_EQ (p.getKeyDelayMs(), 250.0f); // the setting itself stays as the user made it
+
+        TestPlayHead head;
+        p.setPlayHead (&head);
+        std::vector<float> ones (65536, 0.5f);
+        juce::AudioBuffer<float> block (2, 65536);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < 4; ++n)
+        {
+            ASSERT_NE (writer.ensureSlot(), nullptr);
+            writer.writeBlock (ones.data(), ones.data(), 65536, head.position, true);
+            block.clear();
+            p.processBlock (block, midi);
+            EXPECT_TRUE (p.hasKeySignal());
+            const auto& reader = QF8526TestAccess::keyReader (p);
+            const int64_t written = writer.currentSlot()->writePos;
+            EXPECT_LE (written - (reader.keyReadPos - 8192), keybus::kRingFrames - 8192) << "block " << n;
+            head.position += 65536;
+        }
     }
 }
 

@@ -120,6 +120,52 @@ TEST_F (ReaderTest, TimelineAlignsTheKeyAndResynchronisesWhenPlaybackJumps)
     EXPECT_EQ (out0[0], 6000.0f - 512.0f + 256.0f);
 }
 
+// The ring holds 65536 frames and a writer publishes at most 8192 at once, so a read may start at
+// most 57344 frames behind the writer, and a sender may run one host block (here 8192) ahead of
+// the compressor's chunk: above about 200 kHz the longest key delay (250 ms) and a programme delay
+// of 8192 do not fit. The delay is then held to what does, the key stays aligned on the timeline
+// by that lag, and every frame read is one the writer had published.
+TEST_F (ReaderTest, AtVeryHighRatesTheKeyDelayIsHeldToTheRingAndEveryFrameReadWasWritten)
+{
+    struct Case
+    {
+        double rate;
+        double heldMs; // worked by hand: (57344 - 2 × 8192) / rate, or the whole 250 ms
+        int64_t lag;
+    };
+    const Case cases[]{
+        { 48000.0, 250.0, 12000 + 8192 },
+        { 352800.0, 40960.0 / 352.8, 49152 },
+        { 384000.0, 40960.0 / 384.0, 49152 },
+        { 768000.0, 40960.0 / 768.0, 49152 },
+    };
+    constexpr int n = 4096;
+    constexpr int64_t hostStart = 1000000;
+    out0.resize (n);
+    out1.resize (n);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        EXPECT_NEAR (Reader::heldKeyDelayMs (250.0, c.rate, 8192), c.heldMs, 1e-9);
+        timing = { c.rate, 250.0f, 8192, 0, true };
+        reader.detach();
+        for (int block = 0; block < 40; ++block)
+        {
+            const int64_t w = slot().writePos;
+            send (8192, hostStart + w, true);
+            // The compressor's chunk sits within the block the sender has just published.
+            timing.playPos = hostStart + w + 2048;
+            if (w + 2048 < c.lag)
+                continue; // no history that far back yet
+            ASSERT_TRUE (read (n));
+            const int64_t start = w + 2048 - c.lag;
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (out0[static_cast<size_t> (i)], static_cast<float> (start + i))
+                    << "block " << block << ", frame " << i;
+        }
+    }
+}
+
 TEST_F (ReaderTest, ContinuousReadResynchronisesWhenTooFarBehindOrAhead)
 {
     send (4096);
@@ -275,4 +321,58 @@ TEST_F (ReaderTest, ASharedEntryIsLeftForAnOwnOneAsSoonAsOneIsFree)
     slot().readerIds[2] = 555; // another reader took the entry after ours went quiet
     reader.detach();
     EXPECT_EQ (slot().readerIds[2], 555u);
+}
+
+// A ninth listener shares an entry whose holder has gone quiet (not yet long enough to be taken
+// over); when another listener leaves, the ninth moves to the freed entry. It left no beat on the
+// shared entry, so once the quiet holder's own liveness has run out the count is the listeners
+// there are, and a sharer that stops listening leaves the shared entry as its holder left it.
+TEST_F (ReaderTest, AListenerMovingFromASharedEntryIsCountedOnce)
+{
+    send (2048);
+    const int64_t quietSince = test::testNow();
+    for (int k = 0; k < kReaderEntries; ++k)
+    {
+        slot().readerIds[k] = 1000u + static_cast<uint64_t> (k);
+        slot().readerBeatMs[k] = quietSince;
+    }
+    ASSERT_TRUE (read (64));
+    ASSERT_FALSE (reader.ownsEntry);
+    const int shared = reader.readerIndex;
+    const int leaving = (shared + 1) % kReaderEntries;
+    EXPECT_EQ (slot().readerBeatMs[shared], quietSince);
+
+    const auto beatOthers = [&]
+    {
+        for (int k = 0; k < kReaderEntries; ++k)
+            if (k != shared && k != leaving)
+                slot().readerBeatMs[k] = test::testNow();
+    };
+    test::testNow() += 1000; // the shared entry's holder has stopped; the others beat on
+    beatOthers();
+    slot().readerIds[leaving] = 0; // a listener leaves, as detach leaves its entry
+    slot().readerBeatMs[leaving] = 0;
+    send (256); // the sender goes on too
+    ASSERT_TRUE (read (64));
+    EXPECT_EQ (reader.readerIndex, leaving);
+    EXPECT_TRUE (reader.ownsEntry);
+
+    test::testNow() = quietSince + kListenerMs; // the quiet holder's liveness has run out
+    beatOthers();
+    send (256);
+    ASSERT_TRUE (read (64));
+    EXPECT_EQ (countListeners (slot(), test::testNow()), kReaderEntries - 1); // six holders and the mover
+
+    Reader ninth (test::testRegion, test::testClock);
+    for (int k = 0; k < kReaderEntries; ++k)
+        slot().readerBeatMs[k] = test::testNow();
+    char wanted[kNameBytes] = "KICK";
+    test::testNow() += 10;
+    ASSERT_TRUE (ninth.read (wanted, 64, timing, out0.data(), out1.data()));
+    ASSERT_FALSE (ninth.ownsEntry);
+    const int ninthShared = ninth.readerIndex;
+    const uint64_t holder = slot().readerIds[ninthShared];
+    ninth.detach();
+    EXPECT_EQ (slot().readerBeatMs[ninthShared], test::testNow() - 10);
+    EXPECT_EQ (slot().readerIds[ninthShared], holder);
 }
