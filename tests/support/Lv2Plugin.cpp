@@ -44,7 +44,8 @@ std::vector<Lv2Port> Lv2Plugin::describe (const char* binary)
         else if (line.contains ("lv2:index"))
             port.index = static_cast<int> (number (line, "lv2:index"));
         else if (line.contains ("lv2:symbol"))
-            port.symbol = line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false).toStdString();
+            port.symbol =
+                line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false).toStdString();
         else if (line.contains ("lv2:default"))
             port.defaultValue = number (line, "lv2:default");
         else if (line.contains ("lv2:minimum"))
@@ -61,13 +62,21 @@ std::vector<Lv2Port> Lv2Plugin::describe (const char* binary)
     return ports;
 }
 
+const LV2UI_Descriptor* Lv2Plugin::windowDescriptor() const
+{
+    auto* descriptorOf = library != nullptr
+        ? reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)> (::dlsym (library, "lv2ui_descriptor"))
+        : nullptr;
+    return descriptorOf != nullptr ? descriptorOf (0) : nullptr;
+}
+
 Lv2Plugin::Lv2Plugin (const char* binary, double rate, int nominalBlock, bool activate)
     : features (nominalBlock), portList (describe (binary))
 {
     library = ::dlopen (binary, RTLD_NOW | RTLD_LOCAL);
     auto* descriptorOf = library != nullptr
-                           ? reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (::dlsym (library, "lv2_descriptor"))
-                           : nullptr;
+        ? reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)> (::dlsym (library, "lv2_descriptor"))
+        : nullptr;
     entry = descriptorOf != nullptr ? descriptorOf (0) : nullptr;
     if (entry == nullptr)
         return;
@@ -123,8 +132,9 @@ void Lv2Plugin::run (uint32_t n)
         buffer.assign (n, 0.0f);
         if (index == inputPorts[0] || (inputPorts.size() > 1 && index == inputPorts[1]))
             for (uint32_t i = 0; i < n; ++i)
-                buffer[i] = signal != nullptr ? signal (played + i)
-                                              : 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (played + i)));
+                buffer[i] = signal != nullptr
+                    ? signal (played + i)
+                    : 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (played + i)));
         entry->connect_port (instance, static_cast<uint32_t> (index), buffer.data());
     }
     for (const int index : outputPorts)
@@ -138,9 +148,9 @@ void Lv2Plugin::run (uint32_t n)
     played += n;
     if (notify->atom.type == urids.sequence)
         LV2_ATOM_SEQUENCE_FOREACH (notify, event)
-            if (event->body.type == urids.object
-                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == urids.stateChanged)
-                ++notices;
+    if (event->body.type == urids.object
+        && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == urids.stateChanged)
+        ++notices;
 }
 
 const LV2_State_Interface& Lv2Plugin::state() const
@@ -169,13 +179,14 @@ LV2_State_Status Lv2Plugin::restoreBlob (const juce::MemoryBlock& blob, bool ear
     {
         const auto text = blob.toBase64Encoding();
         store.properties[features.urid ((uri + ":StateString").c_str())] = {
-            { text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8() + 1 }, features.urid (LV2_ATOM__String) };
+            { text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8() + 1 }, features.urid (LV2_ATOM__String)
+        };
     }
     else
     {
         const auto* bytes = static_cast<const char*> (blob.getData());
         store.properties[features.urid ((uri + "#state").c_str())] = { { bytes, bytes + blob.getSize() },
-                                                                      features.urid (LV2_ATOM__Chunk) };
+                                                                       features.urid (LV2_ATOM__Chunk) };
     }
     return restore (store);
 }

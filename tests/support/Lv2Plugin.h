@@ -5,6 +5,7 @@
 #include "support/Lv2HostFeatures.h"
 
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 
 #include <juce_core/juce_core.h>
 
@@ -55,6 +56,8 @@ public:
 
     LV2_Handle handle() const { return instance; }
     const LV2_Descriptor& descriptor() const { return *entry; }
+    /** The library's window descriptor, or null. */
+    const LV2UI_Descriptor* windowDescriptor() const;
     const std::vector<Lv2Port>& ports() const { return portList; }
     testsupport::Lv2HostFeatures& host() { return features; }
 
@@ -70,7 +73,10 @@ public:
     void run (uint32_t n);
     std::function<float (long long frame)> signal;
     /** Audio output o (0, 1 …) after the last run. */
-    const std::vector<float>& output (int o) const { return audio.at (static_cast<size_t> (outputPorts.at (static_cast<size_t> (o)))); }
+    const std::vector<float>& output (int o) const
+    {
+        return audio.at (static_cast<size_t> (outputPorts.at (static_cast<size_t> (o))));
+    }
 
     const LV2_State_Interface& state() const;
     LV2_State_Status save (StateStore& into);
