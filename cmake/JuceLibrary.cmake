@@ -9,8 +9,7 @@ target_link_libraries(qf_juce
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS  # the packaged JUCE uses the system's PNG and JPEG
-        fftw3f)
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # the packaged JUCE uses the system's PNG and JPEG
 target_compile_definitions(qf_juce PUBLIC
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
@@ -18,7 +17,6 @@ target_compile_definitions(qf_juce PUBLIC
     JUCE_USE_CURL=0
     JUCE_JACK=1                       # the program's native JACK device (libjack is loaded at run time)
     JUCE_JACK_CLIENT_NAME="QF.8526"
-    JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0

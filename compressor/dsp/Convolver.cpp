@@ -145,9 +145,10 @@ constexpr int kVectorFloats = 16;
 int padded (int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
 } // namespace
 
-void Convolver::prepare (const float* response, int taps, int channels)
+bool Convolver::prepare (const float* response, int taps, int channels)
 {
     assert (channels <= kMaxChannels);
+    ready = false;
     channelCount = channels;
     directTaps = std::min (taps, kDirectTaps);
     direct.assign (static_cast<size_t> (padded (directTaps, 2 * kVectorFloats)), 0.0f);
@@ -160,7 +161,11 @@ void Convolver::prepare (const float* response, int taps, int channels)
     for (size_t i = 0; i < std::size (kPartitionLengths) && kPartitionLengths[i] < taps; ++i)
     {
         const int end = i + 1 < std::size (kPartitionLengths) ? std::min (taps, kPartitionLengths[i + 1]) : taps;
-        prepareSegment (segments.emplace_back(), response, taps, kPartitionLengths[i], end);
+        if (! prepareSegment (segments.emplace_back(), response, taps, kPartitionLengths[i], end))
+        {
+            segments.clear();
+            return false;
+        }
         longest = kPartitionLengths[i];
     }
 
@@ -176,13 +181,17 @@ void Convolver::prepare (const float* response, int taps, int channels)
     frame = fftwFloats (2 * values);
     bins = fftwFloats (2 * values);
     reset();
+    ready = true;
+    return true;
 }
 
-void Convolver::prepareSegment (Segment& s, const float* response, int taps, int length, int end)
+bool Convolver::prepareSegment (Segment& s, const float* response, int taps, int length, int end)
 {
     s.length = length;
     s.partitions = (end - length + length - 1) / length;
-    s.plan = &fftPlan (2 * length);
+    s.plan = fftPlan (2 * length);
+    if (s.plan == nullptr)
+        return false;
     const auto spectrum = static_cast<size_t> (4 * length);
     s.response = fftwFloats (spectrum * static_cast<size_t> (s.partitions));
     s.history = fftwFloats (spectrum * static_cast<size_t> (s.partitions));
@@ -203,6 +212,7 @@ void Convolver::prepareSegment (Segment& s, const float* response, int taps, int
         float* re = s.response.get() + static_cast<size_t> (k) * spectrum;
         HWY_DYNAMIC_DISPATCH (convolver::Split) (partBins.get(), re, re + 2 * length, 2 * length);
     }
+    return true;
 }
 
 void Convolver::reset() noexcept
@@ -220,6 +230,8 @@ void Convolver::reset() noexcept
 
 void Convolver::process (float* const* io, int channels, int n) noexcept
 {
+    if (! ready)
+        return;
     assert (channels <= channelCount);
     // Chunks end where the shortest partitions end, so that every whole partition's share is in
     // the ring before its first output is due.

@@ -20,12 +20,13 @@ class Convolver
 public:
     static constexpr int kMaxChannels = 2;
 
-    /** Takes the response (taps, a multiple of the first partition) for channels. Not on the
-        audio thread. */
-    void prepare (const float* response, int taps, int channels);
+    /** Takes the response (taps, a multiple of the first partition) for channels; false, and no
+        filtering until the next prepare, when FFTW made no plan for it. Not on the audio thread. */
+    bool prepare (const float* response, int taps, int channels);
     void reset() noexcept;
 
-    /** Filters channels in place, any length. Audio thread; allocates nothing. */
+    /** Filters channels in place, any length (leaves them as they are when unprepared). Audio
+        thread; allocates nothing. */
     void process (float* const* io, int channels, int n) noexcept;
 
 private:
@@ -40,11 +41,13 @@ private:
         int newest = 0;      // the ring's newest partition
     };
 
-    void prepareSegment (Segment& s, const float* response, int taps, int length, int end);
+    /** False when FFTW made no plan for the segment's partitions. */
+    bool prepareSegment (Segment& s, const float* response, int taps, int length, int end);
     /** The inputs of the last whole partition of s, heard just now: their share of the output. */
     void runSegment (Segment& s, int channels) noexcept;
     void processChunk (float* const* io, int channels, int offset, int n) noexcept;
 
+    bool ready = false;
     int channelCount = 0, directTaps = 0;
     std::vector<float> direct; // the first taps, last one first
     std::vector<Segment> segments;

@@ -1,6 +1,7 @@
 #include "FftPlans.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -12,6 +13,8 @@ namespace
 // these complex sizes they run as fast as measured plans did, they are the same plan (and so the
 // same rounding) in every run, and making one takes microseconds, not a second.
 constexpr unsigned kPlanFlags = FFTW_ESTIMATE;
+
+std::atomic<bool> onlyFromWisdom{ false };
 
 fftwf_complex* complexes (const float* p) noexcept
 {
@@ -37,20 +40,32 @@ void FftPlan::fromBins (const float* bins, float* out) const noexcept
     fftwf_execute_dft (inverse, complexes (bins), complexes (out));
 }
 
-const FftPlan& fftPlan (int size)
+void planOnlyFromWisdom (bool only) { onlyFromWisdom.store (only); }
+
+const FftPlan* fftPlan (int size)
 {
     static std::mutex lock;
     static std::map<int, FftPlan> plans; // kept for the life of the process
     const std::lock_guard<std::mutex> hold (lock);
-    auto& plan = plans[size];
-    if (plan.size == 0)
+    if (const auto known = plans.find (size); known != plans.end())
+        return &known->second;
+
+    const unsigned flags = kPlanFlags | (onlyFromWisdom.load() ? FFTW_WISDOM_ONLY : 0u);
+    const auto a = fftwFloats (2 * static_cast<std::size_t> (size)),
+               b = fftwFloats (2 * static_cast<std::size_t> (size));
+    FftPlan plan;
+    plan.forward = fftwf_plan_dft_1d (size, complexes (a.get()), complexes (b.get()), FFTW_FORWARD, flags);
+    plan.inverse = fftwf_plan_dft_1d (size, complexes (b.get()), complexes (a.get()), FFTW_BACKWARD, flags);
+    if (plan.forward == nullptr || plan.inverse == nullptr)
     {
-        const auto a = fftwFloats (2 * static_cast<std::size_t> (size)),
-                   b = fftwFloats (2 * static_cast<std::size_t> (size));
-        plan.forward = fftwf_plan_dft_1d (size, complexes (a.get()), complexes (b.get()), FFTW_FORWARD, kPlanFlags);
-        plan.inverse = fftwf_plan_dft_1d (size, complexes (b.get()), complexes (a.get()), FFTW_BACKWARD, kPlanFlags);
-        plan.size = size;
+        // Nothing half made is kept: the next prepare asks the planner again.
+        if (plan.forward != nullptr)
+            fftwf_destroy_plan (plan.forward);
+        if (plan.inverse != nullptr)
+            fftwf_destroy_plan (plan.inverse);
+        return nullptr;
     }
-    return plan;
+    plan.size = size;
+    return &plans.emplace (size, plan).first->second;
 }
 } // namespace a8526

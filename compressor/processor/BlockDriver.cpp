@@ -10,6 +10,8 @@ void QF8526Processor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     keyBusDelay = maxChunk;
     sampleRate = newSampleRate;
 
+    // A chain that could not be set up passes the programme unprocessed, with no latency, until
+    // the next prepare succeeds; the host is told that latency below.
     chain.prepare (newSampleRate, maxChunk, readParams());
     keyInput.prepare (maxChunk);
     programmeDelay.prepare (keyBusDelay);

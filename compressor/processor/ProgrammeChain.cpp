@@ -26,9 +26,12 @@ const std::vector<float>& ProgrammeChain::downFilter()
     return taps;
 }
 
-void ProgrammeChain::prepare (double sampleRate, int maxChunk, const a8526::Params& params)
+bool ProgrammeChain::prepare (double sampleRate, int maxChunk, const a8526::Params& params)
 {
-    tone.prepare (sampleRate);
+    prepared = false;
+    osLatency = 0; // what passes unprocessed is not late
+    if (! tone.prepare (sampleRate))
+        return false;
 
     up.prepare (upFilter(), kUpChannels, maxChunk);
     down.prepare (downFilter(), kChannels, maxChunk);
@@ -41,13 +44,14 @@ void ProgrammeChain::prepare (double sampleRate, int maxChunk, const a8526::Para
     engine.setParams (params);
     engine.reset();
     prepared = true;
+    return true;
 }
 
 void ProgrammeChain::process (juce::dsp::AudioBlock<float> programme, const float* const* key,
                               const a8526::Params& params) noexcept
 {
     if (! prepared)
-        return; // a host that processes before preparing hears the programme as it is
+        return; // a host that processes before a prepare succeeded hears the programme as it is
     const int channels = static_cast<int> (programme.getNumChannels());
     const int n = static_cast<int> (programme.getNumSamples());
     tone.process (programme);

@@ -16,8 +16,10 @@ public:
     static constexpr int kChannels = 2;
 
     /** Puts the tone response for the rate in place, sizes everything for maxChunk samples and starts the
-        engine on params. Message thread, never while processing. */
-    void prepare (double sampleRate, int maxChunk, const a8526::Params& params);
+        engine on params. False when the tone response could not be set up (no FFT plan): the chain
+        then leaves the programme as it is until a prepare succeeds. Message thread, never while
+        processing. */
+    bool prepare (double sampleRate, int maxChunk, const a8526::Params& params);
 
     /** Runs numChannels (1 or 2) channels of the programme in place; key is two channels of the
         same length, or null to detect from the programme. Audio thread; allocates nothing. */

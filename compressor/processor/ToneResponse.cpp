@@ -32,11 +32,11 @@ std::shared_ptr<const std::vector<float>> ToneResponse::responseFor (double samp
     return designed;
 }
 
-void ToneResponse::prepare (double sampleRate)
+bool ToneResponse::prepare (double sampleRate)
 {
     const auto response = responseFor (sampleRate);
     taps = static_cast<int> (response->size());
-    convolver.prepare (response->data(), taps, kChannels);
+    return convolver.prepare (response->data(), taps, kChannels);
 }
 
 void ToneResponse::process (juce::dsp::AudioBlock<float> block) noexcept

@@ -15,8 +15,9 @@ public:
     static constexpr int kChannels = 2;
 
     /** Puts the response for the rate in place (the table's own at its rates, designed for any
-        other). Message thread, never while processing. */
-    void prepare (double sampleRate);
+        other); false when no transform could be planned for it. Message thread, never while
+        processing. */
+    bool prepare (double sampleRate);
 
     /** Filters one or two channels in place, any length. Audio thread; allocates nothing. */
     void process (juce::dsp::AudioBlock<float> block) noexcept;

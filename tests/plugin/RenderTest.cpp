@@ -7,8 +7,10 @@
 #include "support/Vst3Host.h"
 
 #include <cmath>
+#include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using testsupport::Lv2Plugin;
 using testsupport::Vst3Plugin;
@@ -112,6 +114,43 @@ TEST (Render, FullSpeedRendersAreIdenticalAndWholeFromTheFirstSample)
         EXPECT_GT (peak, 0.5f * kClickLevel);
         EXPECT_LT (worst, 1e-3f * peak);
     }
+}
+
+// FFTW's planner and its cleanup belong to the whole process. Another library that plans, runs and
+// cleans up the system's FFTW on its own thread while QF.8526 is made, prepared and run in both
+// formats changes nothing in what QF.8526 renders.
+TEST (Render, AnotherLibraryPlanningAndCleaningUpFftwMeanwhileChangesNothing)
+{
+    const long long frames = kFirstClick + 2 * kClickEvery;
+    std::vector<std::vector<float>> alone;
+    for (const auto& host : kHosts)
+    {
+        int latency = 0;
+        alone.push_back (host.render (clicks, frames, nullptr, latency));
+    }
+
+    void* neighbour = ::dlopen (QF_FFTW_NEIGHBOUR, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (neighbour, nullptr) << ::dlerror();
+    const auto start = reinterpret_cast<void (*)()> (::dlsym (neighbour, "qf_neighbour_start"));
+    const auto cycles = reinterpret_cast<long (*)()> (::dlsym (neighbour, "qf_neighbour_cycles"));
+    const auto stop = reinterpret_cast<long (*)()> (::dlsym (neighbour, "qf_neighbour_stop"));
+    ASSERT_TRUE (start != nullptr && cycles != nullptr && stop != nullptr);
+    start();
+    while (cycles() == 0)
+        std::this_thread::yield(); // planning and cleaning up before QF.8526 is made
+    long before = cycles();
+    for (int again = 0; again < 3; ++again)
+        for (size_t k = 0; k < std::size (kHosts); ++k)
+        {
+            SCOPED_TRACE (std::string (kHosts[k].format) + " render " + std::to_string (again + 1));
+            int latency = 0;
+            EXPECT_EQ (kHosts[k].render (clicks, frames, nullptr, latency), alone[k]);
+            const long now = cycles();
+            EXPECT_GT (now, before) << "the neighbour planned nothing while QF.8526 ran";
+            before = now;
+        }
+    stop();
+    ::dlclose (neighbour);
 }
 
 TEST (Render, AnImpulseLeavesAtTheReportedLatencyWithAndWithoutAKeySource)
