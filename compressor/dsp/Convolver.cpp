@@ -225,7 +225,9 @@ void Convolver::reset() noexcept
         std::fill (s.history.get(), s.history.get() + 4 * s.length * s.partitions, 0.0f);
         s.newest = 0;
     }
-    time = 0;
+    // As though the instance had heard silence for a while: its partitions complete in other
+    // calls than those of the instances beside it, and silence leaves no trace in the output.
+    time = stagger.offset (kDirectTaps);
 }
 
 void Convolver::process (float* const* io, int channels, int n) noexcept

@@ -10,6 +10,7 @@
 
 #include "FftPlans.h"
 #include "InputLines.h"
+#include "Stagger.h"
 
 #include <vector>
 
@@ -55,7 +56,8 @@ private:
     InputLines inputs;                     // per channel, the last `kept` inputs, then the chunk's
     std::vector<float> ring[kMaxChannels]; // per channel, the outputs' shares until they are due
     int kept = 0, ringMask = 0;
-    long long time = 0;     // samples heard since reset
+    Stagger stagger;        // where this instance's partitions begin
+    long long time = 0;     // samples heard since reset, counting the stagger's silence
     FftwFloats frame, bins; // one transform's scratch
 };
 } // namespace a8526

@@ -1,5 +1,6 @@
 #include "compressor/dsp/HalfBand.h"
 #include "compressor/processor/ProgrammeChain.h"
+#include "support/EveryTarget.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -26,9 +27,9 @@ std::vector<int> blockPattern()
         pattern.push_back (1 + random.nextInt (kMaxBlock));
     return pattern;
 }
-} // namespace
 
-TEST (Oversampler, MatchesTheFrameworksOversamplerForAnyBlockPattern)
+/** The sampler up and down against the framework's, block by block. */
+void compareWithTheFrameworksOversampler()
 {
     auto reference = makeReference();
     reference.initProcessing (kMaxBlock);
@@ -86,6 +87,12 @@ TEST (Oversampler, MatchesTheFrameworksOversamplerForAnyBlockPattern)
     EXPECT_LT (worstUp, 1e-6f);
     EXPECT_LT (worstDown, 1e-6f);
     EXPECT_GT (worstUp + worstDown, 0.0f) << "compared something";
+}
+} // namespace
+
+TEST (Oversampler, MatchesTheFrameworksOversamplerForAnyBlockPatternOnEveryInstructionSet)
+{
+    testsupport::onEveryTarget (compareWithTheFrameworksOversampler);
 }
 
 // A channel whose input is absent waits: its line resumes where it left off, as the framework's

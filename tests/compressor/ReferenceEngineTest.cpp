@@ -3,10 +3,10 @@
 // signals through every mode: outputs and meters agree to 1e-6, gate and crossfade states exactly.
 #include "compressor/dsp/Engine.h"
 #include "compressor/dsp/SampleSteps.h"
+#include "support/EveryTarget.h"
 #include "support/MusicSignal.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 #include <random>
 #include <vector>
 
@@ -198,13 +198,5 @@ void compareInEveryMode()
 // machine has is chosen at run time: each of those this machine can run must agree.
 TEST (ReferenceEngine, TheBlockEngineMatchesTheFormulasSampleBySampleInEveryModeOnEveryInstructionSet)
 {
-    const auto targets = hwy::SupportedAndGeneratedTargets();
-    ASSERT_FALSE (targets.empty());
-    for (const auto target : targets)
-    {
-        SCOPED_TRACE (hwy::TargetName (target));
-        hwy::SetSupportedTargetsForTest (target);
-        compareInEveryMode();
-    }
-    hwy::SetSupportedTargetsForTest (0);
+    testsupport::onEveryTarget (compareInEveryMode);
 }

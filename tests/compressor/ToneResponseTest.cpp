@@ -1,7 +1,9 @@
-#include "ProcessorFixture.h"
 #include "compressor/processor/ToneResponse.h"
+#include "ProcessorFixture.h"
 #include "compressor/dsp/ToneDesign.h"
 #include "compressor/dsp/irdata.h"
+#include "compressor/processor/ProgrammeChain.h"
+#include "support/EveryTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +109,8 @@ TEST (ToneResponse, RatesOffTheTableGetTheCurveDesignedForThem)
         for (const auto& p : kTable)
             if (p.hz <= std::min (20000.0, 0.45 * rate))
             {
-                EXPECT_NEAR (gainDb (designed.data(), rate, p.hz, static_cast<int> (designed.size())), p.db, 0.1) << p.hz << " Hz";
+                EXPECT_NEAR (gainDb (designed.data(), rate, p.hz, static_cast<int> (designed.size())), p.db, 0.1)
+                    << p.hz << " Hz";
             }
     }
 }
@@ -141,7 +144,8 @@ double measuredGainDb (QF8526Processor& p, double rate, double hz)
         {
             const int n = start + i - latency - settle; // output sample n is input sample n
             if (n >= 0 && n < measure)
-                sum += static_cast<double> (buffer.getSample (0, i)) * std::polar (1.0, -2.0 * M_PI * hz * (n + settle) / rate);
+                sum += static_cast<double> (buffer.getSample (0, i))
+                    * std::polar (1.0, -2.0 * M_PI * hz * (n + settle) / rate);
         }
     }
     return 20.0 * std::log10 (2.0 * std::abs (sum) / measure / kAmplitude);
@@ -160,7 +164,8 @@ TEST (ToneResponse, TheResponseIsInPlaceWhenPrepareReturns)
 
 TEST (ToneResponse, ThroughTheProcessorEveryRateMeetsTheCurve)
 {
-    const double rates[]{ 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 768000 };
+    const double rates[]{ 8000,  11025, 16000,  22050,  32000,  44100,  48000,
+                          88200, 96000, 176400, 192000, 352800, 384000, 768000 };
     for (const double rate : rates)
     {
         SCOPED_TRACE (rate);
@@ -193,26 +198,37 @@ std::vector<int> hostBlockPattern (juce::Random& random)
 }
 } // namespace
 
-// The response through the tone response, for any pattern of call lengths, equals the plain
-// convolution worked in double precision here, on two different channels; for the table's response
-// and for a long designed one (a 768 kHz host), whose later taps reach the longest partitions.
-TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponse)
+namespace
 {
-    for (const double rate : { 48000.0, 768000.0 })
-    {
-        SCOPED_TRACE (rate);
-        juce::Random random (8526);
-        const auto pattern = hostBlockPattern (random);
-        const auto response = ToneResponse::responseFor (rate);
-        ToneResponse tone;
-        tone.prepare (rate);
-        ASSERT_EQ (tone.size(), static_cast<int> (response->size()));
+/** Two channels of noise over a host's pattern of call lengths, and what the whole response makes
+    of them, worked in double precision here. */
+struct ConvolutionCase
+{
+    std::vector<int> pattern;
+    std::vector<float> input[2];
+    std::vector<double> expected[2];
 
-        std::vector<float> input[2];
+    explicit ConvolutionCase (const std::vector<float>& response)
+    {
+        juce::Random random (8526);
+        pattern = hostBlockPattern (random);
         for (const int n : pattern)
             for (int i = 0; i < n; ++i)
                 for (auto& channel : input)
                     channel.push_back (2.0f * random.nextFloat() - 1.0f);
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < input[c].size(); ++i)
+            {
+                double sum = 0.0;
+                for (size_t k = 0; k < response.size() && k <= i; ++k)
+                    sum += static_cast<double> (response[k]) * input[c][i - k];
+                expected[c].push_back (sum);
+            }
+    }
+
+    /** The input through tone, call by call, on both channels. */
+    std::vector<float> run (ToneResponse& tone) const
+    {
         std::vector<float> output[2] = { input[0], input[1] };
         size_t at = 0;
         for (const int n : pattern)
@@ -221,18 +237,98 @@ TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponse)
             tone.process (juce::dsp::AudioBlock<float> (channels, 2, static_cast<size_t> (n)));
             at += static_cast<size_t> (n);
         }
-
-        double worst = 0.0;
-        for (int c = 0; c < 2; ++c)
-            for (size_t i = 0; i < input[c].size(); ++i)
-            {
-                double expected = 0.0;
-                for (size_t k = 0; k < response->size() && k <= i; ++k)
-                    expected += static_cast<double> ((*response)[k]) * input[c][i - k];
-                worst = std::max (worst, std::abs (expected - output[c][i]));
-            }
-        EXPECT_LT (worst, 1e-6);
+        output[0].insert (output[0].end(), output[1].begin(), output[1].end());
+        return output[0];
     }
+
+    /** The largest difference of a run's output from the worked convolution. */
+    double worst (const std::vector<float>& output) const
+    {
+        double most = 0.0;
+        const size_t length = input[0].size();
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < length; ++i)
+                most = std::max (most, std::abs (expected[c][i] - output[c * length + i]));
+        return most;
+    }
+};
+} // namespace
+
+// The response through the tone response, for any pattern of call lengths and on every
+// instruction set, equals the plain convolution worked in double precision, on two different
+// channels; for the table's response and for a long designed one (a 768 kHz host), whose later
+// taps reach the longest partitions.
+TEST (ToneResponse, AnyBlockPatternConvolvesExactlyWithTheWholeResponseOnEveryInstructionSet)
+{
+    for (const double rate : { 48000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto response = ToneResponse::responseFor (rate);
+        const ConvolutionCase convolution (*response);
+        testsupport::onEveryTarget (
+            [&]
+            {
+                ToneResponse tone;
+                ASSERT_TRUE (tone.prepare (rate));
+                ASSERT_EQ (tone.size(), static_cast<int> (response->size()));
+                EXPECT_LT (convolution.worst (convolution.run (tone)), 1e-6);
+            });
+    }
+}
+
+// Instances alive together start their partitions at different points, so that their heavier
+// calls fall in different host periods; each still convolves exactly, and an instance made after
+// the others are gone renders what the first one did, to the bit.
+TEST (ToneResponse, InstancesAliveTogetherStaggerTheirPartitionsAndStillConvolveExactly)
+{
+    const double rate = 48000.0;
+    const ConvolutionCase convolution (*ToneResponse::responseFor (rate));
+    std::vector<float> first;
+    {
+        std::vector<std::unique_ptr<ToneResponse>> together;
+        std::vector<std::vector<float>> outputs;
+        for (int k = 0; k < 8; ++k)
+        {
+            SCOPED_TRACE (k);
+            auto& tone = *together.emplace_back (std::make_unique<ToneResponse>());
+            ASSERT_TRUE (tone.prepare (rate));
+            outputs.push_back (convolution.run (tone));
+            EXPECT_LT (convolution.worst (outputs.back()), 1e-6);
+        }
+        first = outputs[0];
+        for (size_t k = 1; k < outputs.size(); ++k)
+            EXPECT_NE (outputs[k], first) << "instance " << k << " completes its partitions with the first";
+    }
+    ToneResponse later;
+    ASSERT_TRUE (later.prepare (rate));
+    EXPECT_EQ (convolution.run (later), first);
+}
+
+// A planner that makes no plan (FFTW on a machine out of memory) is refused where the response is
+// put in place: the tone response leaves the programme as it is, and a later prepare that gets its
+// plans convolves again.
+TEST (ToneResponse, APlannerThatMakesNoPlanIsRefusedAtPrepare)
+{
+    const double rate = 48000.0;
+    const ConvolutionCase convolution (*ToneResponse::responseFor (rate));
+    ToneResponse tone;
+    a8526::planOnlyFromWisdom (true);
+    EXPECT_FALSE (tone.prepare (rate));
+    a8526::planOnlyFromWisdom (false);
+    const auto untouched = convolution.run (tone);
+    EXPECT_TRUE (std::equal (untouched.begin(), untouched.begin() + static_cast<long> (convolution.input[0].size()),
+                             convolution.input[0].begin()));
+
+    ProgrammeChain chain;
+    a8526::planOnlyFromWisdom (true);
+    EXPECT_FALSE (chain.prepare (rate, 512, {}));
+    a8526::planOnlyFromWisdom (false);
+    EXPECT_EQ (chain.latency(), 0);
+
+    ASSERT_TRUE (tone.prepare (rate));
+    EXPECT_LT (convolution.worst (convolution.run (tone)), 1e-6);
+    EXPECT_TRUE (chain.prepare (rate, 512, {}));
+    EXPECT_EQ (chain.latency(), 49);
 }
 
 // Every instance at a rate off the table shares one design, made when the first is prepared.
