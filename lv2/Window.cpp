@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include "border/OwnXErrors.h"
 #include "border/WindowLimit.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ Window::Window (Instance& plugin, void* parent, LV2UI_Write_Function writeFuncti
     // Not resizable, the framework pins the X window's size hints to its size, and hosts that
     // resize the X window themselves (suil's wrappers, Ardour's among them) keep to them.
     addToDesktop (isOneSize() ? 0 : juce::ComponentPeer::windowIsResizable, parent);
+    border::keepOwnXErrors(); // the host may destroy the parent before it closes us
     *widget = getWindowHandle();
     setVisible (true);
     processor.addListener (this);
@@ -53,8 +55,9 @@ bool Window::isOneSize() const
 juce::Rectangle<int> Window::largest() const
 {
     const auto* rules = editor != nullptr ? editor->getConstrainer() : nullptr;
-    return border::largestWindow (rules != nullptr ? juce::Rectangle<int> (rules->getMaximumWidth(), rules->getMaximumHeight())
-                                                  : juce::Rectangle<int>());
+    return border::largestWindow (rules != nullptr
+                                      ? juce::Rectangle<int> (rules->getMaximumWidth(), rules->getMaximumHeight())
+                                      : juce::Rectangle<int>());
 }
 
 int Window::hostResized (int width, int height)

@@ -9,7 +9,19 @@
 
 namespace lv2
 {
-class Window : private juce::Component, private juce::ComponentListener, private juce::AudioProcessorListener
+/** The host-driven loop, held for a window's whole life. As the window's first base it is made
+    before the window's component and let go only after that component is gone: the plug-in's own
+    message thread never runs while the window is being made or taken apart (it dispatched pointer
+    events to a component in mid-destruction). */
+struct HostDrivenLoopHold
+{
+    juce::SharedResourcePointer<HostDrivenLoop> loop;
+};
+
+class Window : private HostDrivenLoopHold,
+               private juce::Component,
+               private juce::ComponentListener,
+               private juce::AudioProcessorListener
 {
 public:
     Window (Instance& plugin, void* parent, LV2UI_Write_Function write, LV2UI_Controller controller,
@@ -35,7 +47,6 @@ private:
     /** An editor that takes one size only makes a window of that size. */
     bool isOneSize() const;
 
-    juce::SharedResourcePointer<HostDrivenLoop> loop; // first: the editor is made on the message thread
     juce::AudioProcessor& processor;
     const int numControls;
     const LV2UI_Write_Function write;

@@ -3,6 +3,7 @@
 #include "ComObject.h"
 
 #include "border/Guarded.h"
+#include "border/OwnXErrors.h"
 #include "border/WindowLimit.h"
 
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
@@ -70,7 +71,13 @@ public:
     {
         if (parent == nullptr || type == nullptr)
             return kInvalidArgument;
-        return call ([&] { return inner->attached (parent, type); });
+        return call (
+            [&]
+            {
+                const tresult result = inner->attached (parent, type);
+                border::keepOwnXErrors(); // the host may destroy the parent before it removes us
+                return result;
+            });
     }
     tresult PLUGIN_API removed() override
     {
@@ -195,8 +202,9 @@ private:
         if (inner->getSize (&now) != kResultOk || now.getWidth() <= 0 || now.getHeight() <= 0)
             return kMinScale;
         const auto screens = border::largestWindow ({});
-        const float fits = scale * std::min (static_cast<float> (screens.getWidth()) / static_cast<float> (now.getWidth()),
-                                             static_cast<float> (screens.getHeight()) / static_cast<float> (now.getHeight()));
+        const float fits = scale
+            * std::min (static_cast<float> (screens.getWidth()) / static_cast<float> (now.getWidth()),
+                        static_cast<float> (screens.getHeight()) / static_cast<float> (now.getHeight()));
         return std::clamp (fits, kMinScale, kMaxScale);
     }
 

@@ -66,37 +66,42 @@ TEST (BlockDriver, MonoBusBypassDelaysOnlyChannelZero)
     EXPECT_EQ (block.getSample (1, 0), 1.0f);
 }
 
+// A block longer than announced gives what the same frames in announced blocks give, to the bit.
+// The two runs are made one after the other: instances alive together start their tone responses'
+// partitions at different points, which changes the last bits.
 TEST (BlockDriver, LongBlocksAreCutIntoChunksAlongTheTimeline)
 {
-    QF8526Processor whole, parts;
-    TestPlayHead headA, headB;
-    headA.position = headB.position = 48000;
-    whole.setPlayHead (&headA);
-    parts.setPlayHead (&headB);
-    for (auto* p : { &whole, &parts })
-    {
-        setParam (*p, "thrA", -30.0f);
-        p->prepareToPlay (48000.0, 512);
-    }
-
     juce::Random random (3);
-    juce::AudioBuffer<float> a (2, 1000);
+    juce::AudioBuffer<float> input (2, 1000);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1000; ++i)
-            a.setSample (c, i, random.nextFloat() - 0.5f);
-    juce::AudioBuffer<float> b (a);
-    juce::MidiBuffer midi;
+            input.setSample (c, i, random.nextFloat() - 0.5f);
 
-    whole.processBlock (a, midi);
-    EXPECT_EQ (QF8526TestAccess::playPos (whole), 48000 + 1000); // advanced by 512, then by 488
-    EXPECT_TRUE (QF8526TestAccess::playPosValid (whole));
-
-    juce::AudioBuffer<float> first (b.getArrayOfWritePointers(), 2, 0, 512);
-    juce::AudioBuffer<float> second (b.getArrayOfWritePointers(), 2, 512, 488);
-    parts.processBlock (first, midi);
-    headB.position += 512;
-    parts.processBlock (second, midi);
-
+    const auto render = [&] (bool whole)
+    {
+        QF8526Processor p;
+        TestPlayHead head;
+        head.position = 48000;
+        p.setPlayHead (&head);
+        setParam (p, "thrA", -30.0f);
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> block (input);
+        juce::MidiBuffer midi;
+        if (whole)
+        {
+            p.processBlock (block, midi);
+            EXPECT_EQ (QF8526TestAccess::playPos (p), 48000 + 1000); // advanced by 512, then by 488
+            EXPECT_TRUE (QF8526TestAccess::playPosValid (p));
+            return block;
+        }
+        juce::AudioBuffer<float> first (block.getArrayOfWritePointers(), 2, 0, 512);
+        juce::AudioBuffer<float> second (block.getArrayOfWritePointers(), 2, 512, 488);
+        p.processBlock (first, midi);
+        head.position += 512;
+        p.processBlock (second, midi);
+        return block;
+    };
+    const auto a = render (true), b = render (false);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << ":" << i;

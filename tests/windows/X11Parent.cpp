@@ -41,6 +41,8 @@ X11Parent::~X11Parent()
     XCloseDisplay (x);
 }
 
+unsigned long X11Parent::root() const { return DefaultRootWindow (static_cast<Display*> (display)); }
+
 bool X11Parent::xdotool (const std::string& arguments)
 {
     return std::system (("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;

@@ -19,6 +19,8 @@ public:
 
     bool opened() const { return display != nullptr; }
     unsigned long id() const { return window; }
+    /** The display's root window: the parent some hosts give a plug-in's window. */
+    unsigned long root() const;
 
     /** Runs xdotool with these arguments; false when it fails. */
     static bool xdotool (const std::string& arguments);
