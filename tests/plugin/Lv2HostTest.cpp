@@ -318,8 +318,8 @@ TEST (Lv2Host, TheMeterPortsReadWhatTheWindowShows)
     {
         SCOPED_TRACE (strip[k]);
         EXPECT_NEAR (meters.at (std::string ("gr") + strip[k]), shown.grDb[k], 0.01f);
-        EXPECT_NEAR (meters.at (std::string ("in") + strip[k]), shown.inDb[k], 0.01f);
-        EXPECT_NEAR (meters.at (std::string ("out") + strip[k]), shown.outDb[k], 0.01f);
+        EXPECT_NEAR (meters.at (std::string ("inLevel") + strip[k]), shown.inDb[k], 0.01f);
+        EXPECT_NEAR (meters.at (std::string ("outLevel") + strip[k]), shown.outDb[k], 0.01f);
         EXPECT_NEAR (meters.at (std::string ("gate") + strip[k]), shown.gateGain[k], 1e-4f);
     }
     EXPECT_GT (meters.at ("grA"), 10.0f) << "a loud tone 30 dB over the threshold";
