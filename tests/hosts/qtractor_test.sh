@@ -77,8 +77,12 @@ start_qtractor() {
     jack_disconnect system:capture_2 Qtractor:Master/in_2 2>/dev/null || true
 }
 
-jalv -n send "$sender" >"$work/jalv.log" 2>&1 < <(sleep infinity) &
+# jalv's console reads a pipe this script holds open (no process behind it), so that it waits
+# for commands instead of reading the end of its input.
+mkfifo "$work/jalv.console"
+jalv -n send "$sender" >"$work/jalv.log" 2>&1 <"$work/jalv.console" &
 pids+=($!)
+exec {console}>"$work/jalv.console"
 within 30 jack_has send:in_l || { cat "$work/jalv.log"; fail "jalv did not start QF.SEND"; }
 start_tone
 start_qtractor
