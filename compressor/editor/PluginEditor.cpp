@@ -150,7 +150,7 @@ QF8526Editor::QF8526Editor (QF8526Processor& p) : juce::AudioProcessorEditor (p)
                                       std::numeric_limits<int>::max() / 2);
     setConstrainer (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone ? &programConstrainer
                                                                                           : &constrainer);
-    corner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    corner = std::make_unique<ZoomGrip> (this, &constrainer);
     addAndMakeVisible (*corner);
     const float s0 = juce::jlimit (kMinScale, kMaxScale, processor.getUiScale());
     setSize (static_cast<int> (std::lround (kCanvasWidth * s0)), static_cast<int> (std::lround (kCanvasHeight * s0)));
@@ -229,9 +229,28 @@ void QF8526Editor::resized()
                            .getIntersection (getLocalBounds());
     panel.setTransform (juce::AffineTransform::scale (s).translated (static_cast<float> (shown.getX()),
                                                                      static_cast<float> (shown.getY())));
-    processor.setUiScale (s);
+    if (zoomedByUser())
+        processor.setUiScale (s);
     if (corner != nullptr)
         corner->setBounds (shown.getRight() - 16, shown.getBottom() - 16, 16, 16); // the panel's own corner
+}
+
+bool QF8526Editor::zoomedByUser() const noexcept
+{
+    return (corner != nullptr && corner->isDragged())
+        || processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void QF8526Editor::ZoomGrip::mouseDown (const juce::MouseEvent& e)
+{
+    dragged = true;
+    juce::ResizableCornerComponent::mouseDown (e);
+}
+
+void QF8526Editor::ZoomGrip::mouseUp (const juce::MouseEvent& e)
+{
+    juce::ResizableCornerComponent::mouseUp (e);
+    dragged = false;
 }
 
 void QF8526Editor::mouseDown (const juce::MouseEvent&)

@@ -70,6 +70,20 @@ public:
         std::function<void (const juce::URL&)> launch = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
     };
 
+    /** The corner grip: the sizes it gives the window while the user drags it are the user's
+        zoom; a host's own sizing of the window is not. */
+    class ZoomGrip : public juce::ResizableCornerComponent
+    {
+    public:
+        using juce::ResizableCornerComponent::ResizableCornerComponent;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        bool isDragged() const noexcept { return dragged; }
+
+    private:
+        bool dragged = false;
+    };
+
     struct Channel
     {
         std::unique_ptr<ui::Knob> threshold, ratio, attack, release, output, gateThreshold, gateRate;
@@ -92,9 +106,9 @@ public:
     Catcher catcher;
     LogoLink logo;
     ui::SourceMenu menu;
-    juce::ComponentBoundsConstrainer constrainer;       // the panel's shape: the corner grip and hosts
+    juce::ComponentBoundsConstrainer constrainer;        // the panel's shape: the corner grip and hosts
     juce::ComponentBoundsConstrainer programConstrainer; // the program's window: any size the panel fits
-    std::unique_ptr<juce::ResizableCornerComponent> corner;
+    std::unique_ptr<ZoomGrip> corner;
 
     bool logoHover = false;
 
@@ -104,6 +118,9 @@ private:
     void closeSourceMenu();
 
     bool switchOn (const char* id) const;
+    /** Whether the size the window has just been given is the user's zoom: the grip dragged, or
+        the program's window, which only the user (through the window manager) sizes. */
+    bool zoomedByUser() const noexcept;
 
     ui::HostActivity host{ ui::HostActivity::ticksForHalfASecond (1000 / kRefreshHz) };
 

@@ -67,10 +67,26 @@ TEST_F (EditorTest, OpensAtTheStoredZoomWithinItsLimits)
         EXPECT_EQ (editor->getWidth(), c.width) << c.stored;
         EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
     }
+    // A host sizing the window (as hosts do while they build it, or when their own window is
+    // resized) fits the panel but is not the user's zoom: nothing stored, no notice to the host.
+    SettingChangeCounter notices;
+    processor.addListener (&notices);
+    const float stored = processor.getUiScale();
     editor->setSize (1200, 179);
-    EXPECT_FLOAT_EQ (processor.getUiScale(), 1200.0f / 1530.0f);
+    EXPECT_FLOAT_EQ (processor.getUiScale(), stored);
     EXPECT_FLOAT_EQ (editor->panel.getTransform().mat00, 1200.0f / 1530.0f);
     EXPECT_EQ (editor->corner->getBounds(), juce::Rectangle<int> (1184, 163, 16, 16));
+    EXPECT_EQ (notices.count, 0);
+
+    // The user dragging the corner grip is: the zoom is stored and the host told.
+    juce::Component& grip = *editor->corner;
+    grip.mouseDown (mouseAt (grip, { 8, 8 }, kLeft));
+    grip.mouseDrag (mouseAt (grip, { 8 + 330, 8 }, kLeft, { 8, 8 }, true));
+    grip.mouseUp (mouseAt (grip, { 8 + 330, 8 }, kLeft, { 8, 8 }, true));
+    EXPECT_EQ (editor->getWidth(), 1530);
+    EXPECT_NEAR (processor.getUiScale(), 1.0f, 0.001f);
+    EXPECT_GE (notices.count, 1);
+    processor.removeListener (&notices);
 
     juce::Rectangle<int> bounds (0, 0, 5000, 745);
     editor->constrainer.checkBounds (bounds, editor->getBounds(), {}, false, false, true, true);
@@ -88,9 +104,9 @@ TEST_F (EditorTest, AnySizeShowsTheWholePanelAsLargeAsFitsCentredWithItsCornerGr
     const Case cases[]{
         { 1920, 1080, 1920.0f / 1530.0f, 0, 397 }, // maximised: the width limits
         { 1280, 720, 1280.0f / 1530.0f, 0, 265 },
-        { 3000, 300, 300.0f / 228.0f, 493, 0 },    // wide and low: the height limits
-        { 4000, 900, 2.0f, 470, 222 },              // beyond the largest zoom
-        { 600, 100, 0.75f, 0, 0 },                  // below the smallest: cut, from the left ear
+        { 3000, 300, 300.0f / 228.0f, 493, 0 }, // wide and low: the height limits
+        { 4000, 900, 2.0f, 470, 222 },          // beyond the largest zoom
+        { 600, 100, 0.75f, 0, 0 },              // below the smallest: cut, from the left ear
     };
     open();
     editor->setVisible (true);
@@ -102,10 +118,10 @@ TEST_F (EditorTest, AnySizeShowsTheWholePanelAsLargeAsFitsCentredWithItsCornerGr
         EXPECT_NEAR (t.mat11, c.scale, 1e-4);
         EXPECT_NEAR (t.mat02, c.x, 1.0) << c.width << "x" << c.height;
         EXPECT_NEAR (t.mat12, c.y, 1.0) << c.width << "x" << c.height;
-        const auto panelCorner = juce::Point<float> (QF8526Editor::kCanvasWidth, QF8526Editor::kCanvasHeight)
-                                     .transformedBy (t)
-                                     .roundToInt();
-        const auto expectedCorner = juce::Point<int> (std::min (panelCorner.x, c.width), std::min (panelCorner.y, c.height));
+        const auto panelCorner =
+            juce::Point<float> (QF8526Editor::kCanvasWidth, QF8526Editor::kCanvasHeight).transformedBy (t).roundToInt();
+        const auto expectedCorner =
+            juce::Point<int> (std::min (panelCorner.x, c.width), std::min (panelCorner.y, c.height));
         EXPECT_NEAR (editor->corner->getRight(), expectedCorner.x, 1) << "the grip sits at the panel's corner";
         EXPECT_NEAR (editor->corner->getBottom(), expectedCorner.y, 1);
     }

@@ -1,6 +1,6 @@
 -- Run by ardour_window_test.sh in Ardour's headless Lua session tool: a session (in
 -- QF_SESSION_DIR) with QF.SEND as VST3 on the track "Vst3Send" and as LV2 on "Lv2Send", and
--- QF.8526 as LV2 on "Lv2Comp".
+-- QF.8526 as LV2 on "Lv2Comp" and as VST3 on "Vst3Comp".
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Sine Wave") -- as the GUI run's engine, or Ardour asks about the change
 AudioEngine:start(false)
@@ -8,7 +8,8 @@ local s = create_session(os.getenv("QF_SESSION_DIR"), "windows", 48000)
 assert(s, "no session")
 for _, t in ipairs({ { "Vst3Send", "QF.SEND", ARDOUR.PluginType.VST3 },
                      { "Lv2Send", "https://quarterfold.example/plugins/qfsend", ARDOUR.PluginType.LV2 },
-                     { "Lv2Comp", "https://quarterfold.example/plugins/qf8526", ARDOUR.PluginType.LV2 } }) do
+                     { "Lv2Comp", "https://quarterfold.example/plugins/qf8526", ARDOUR.PluginType.LV2 },
+                     { "Vst3Comp", "QF.8526", ARDOUR.PluginType.VST3 } }) do
   local track = s:new_audio_track(2, 2, nil, 1, t[1], ARDOUR.PresentationInfo.max_order,
                                   ARDOUR.TrackMode.Normal, true):front()
   local p = ARDOUR.LuaAPI.new_plugin(s, t[2], t[3], "")

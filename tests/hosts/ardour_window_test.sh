@@ -2,8 +2,10 @@
 # The plug-ins' windows in Ardour's own GUI on a virtual display. QF.SEND, both formats: in the
 # mixer a double-click on the plug-in opens its window, a name typed into its name field marks
 # the session modified, and the window closed and opened again shows that name. QF.8526 as LV2:
-# its window made larger by the window manager shows the whole panel fitted to the new size.
-#   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library QF.8526.lv2-library
+# its window made larger by the window manager shows the whole panel fitted to the new size. In
+# every run, opening, resizing and closing a window leaves the session unmodified: only what the
+# user changes marks it.
+#   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library QF.8526.lv2-library QF.8526.vst3-library
 set -euo pipefail
 . "$(dirname "$0")/../support/own_namespace.sh"
 command -v ardour >/dev/null || { echo "ardour missing: scripts/setup installs it"; exit 1; }
@@ -11,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.vst3" "$home/.lv2" "$home/.config/ardour7"
-cp -r "$(dirname "$(dirname "$(dirname "$1")")")" "$home/.vst3/"
+cp -r "$(dirname "$(dirname "$(dirname "$1")")")" "$(dirname "$(dirname "$(dirname "$4")")")" "$home/.vst3/"
 cp -r "$(dirname "$2")" "$(dirname "$3")" "$home/.lv2/"
 find "$home/.vst3" -exec touch -d "1 minute ago" {} + # see ardour_test.sh
 HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$home"/.vst3/*.vst3
@@ -44,7 +46,7 @@ XML
 
 # run TRACK ENTRY-X ENTRY-Y WHAT ARGUMENT: one Ardour run, its output in $home/TRACK.txt. ENTRY
 # is where the mixer shows the track's plug-in on a 1600×900 screen. WHAT is "rename" (to
-# ARGUMENT) or "resize" (to ARGUMENT, WIDTHxHEIGHT).
+# ARGUMENT), "resize" (to ARGUMENT, WIDTHxHEIGHT) or "open" (and close again).
 run() {
     HOME=$home "$here/../support/with_window_manager.sh" -s 1600x900 bash -c '
         set -euo pipefail
@@ -95,8 +97,21 @@ run() {
             import -window "$view" png:- | convert - -crop "$3x$4+$1+$2" +repage -resize 1x1\! \
                 -format "%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]" info:
         }
+        close_window() { # by the window manager'"'"'s close button, above the window'"'"'s top right corner
+            read -r left top width < <(xwininfo -id "$(plugin_window)" \
+                | awk "/Absolute upper-left X/ { x = \$NF } /Absolute upper-left Y/ { y = \$NF } /Width/ { w = \$NF } END { print x, y, w }")
+            xdotool mousemove $((left + width - 9)) $((top - 11)) click 1
+            wait_for "[ -z \"\$(plugin_window)\" ]" "the $track window to close"
+        }
         open_window
-        if [ "$what" = rename ]; then
+        # What the host did so far (its window built, the view shown at its size) is no edit.
+        sleep 1
+        echo "title opened $(title)"
+        if [ "$what" = open ]; then
+            close_window
+            sleep 1
+            echo "title closed $(title)"
+        elif [ "$what" = rename ]; then
             echo "title before $(title)"
             field before
             xdotool mousemove --window "$view" 220 54 click 1 sleep 0.3 key ctrl+a BackSpace type --delay 30 "$argument"
@@ -104,11 +119,7 @@ run() {
             wait_for "title | grep -q \"^.[*]\"" "the session marked modified by the rename"
             field named
             echo "title after $(title)"
-            # Closed by the window manager'"'"'s close button, above the window'"'"'s top right corner.
-            read -r left top width < <(xwininfo -id "$(plugin_window)" \
-                | awk "/Absolute upper-left X/ { x = \$NF } /Absolute upper-left Y/ { y = \$NF } /Width/ { w = \$NF } END { print x, y, w }")
-            xdotool mousemove $((left + width - 9)) $((top - 11)) click 1
-            wait_for "[ -z \"\$(plugin_window)\" ]" "the $track window to close"
+            close_window
             open_window
             field reopened
             echo "pixels changed by the name $(differing before named), on reopening $(differing named reopened)"
@@ -124,6 +135,11 @@ run() {
             echo "view $w $h"
             echo "top band $(mean $((w / 2 - 100)) 4 200 12)"
             echo "middle $(mean $((w / 2 - 100)) $((h / 2 - 5)) 200 10)"
+            sleep 1
+            echo "title resized $(title)"
+            close_window
+            sleep 1
+            echo "title closed $(title)"
         fi
     ' _ "$@" "$home" >"$home/$1.txt" 2>&1 || failed_run "$1"
     cat "$home/$1.txt"
@@ -141,8 +157,17 @@ failed_run() {
     exit 1
 }
 
+unmodified() { # TRACK WHEN…: the session's title said unmodified at each of those moments of the run
+    local track=$1
+    shift
+    for when in "$@"; do
+        grep -q "^title $when \"windows - Ardour\"" "$home/$track.txt" \
+            || { echo "$track: the session was marked modified once the window was $when (no edit of the user's)"; exit 1; }
+    done
+}
 check_rename() { # TRACK ENTRY-X ENTRY-Y NAME
     run "$1" "$2" "$3" rename "$4"
+    unmodified "$1" opened
     grep -q '^title before "windows - Ardour"' "$home/$1.txt" || { echo "$1: the session was modified before the rename"; exit 1; }
     grep -q '^title after "\*windows - Ardour"' "$home/$1.txt" || { echo "$1: typing a name did not mark the session modified"; exit 1; }
     # A reopened window may give the field the keyboard focus: its text caret differs, not more.
@@ -155,6 +180,7 @@ check_rename Lv2Send 491 207 CLAP
 # QF.8526's window made taller (the window manager keeps the width Ardour asks for): the view
 # takes the area under Ardour's toolbar, the panel sits in its middle, background above it.
 run Lv2Comp 608 207 resize 1000x500
+unmodified Lv2Comp opened resized closed
 awk '/^view/ { exit !($3 > 400) }' "$home/Lv2Comp.txt" || { echo "Lv2Comp: the view did not follow the window"; exit 1; }
 background() { # LINE: how far that line's colour is from the window's background (#131416)
     awk -v line="$1" 'index($0, line) == 1 { n = split($0, f, " "); r = f[n - 2] - 19; g = f[n - 1] - 20; b = f[n] - 22
@@ -162,5 +188,9 @@ background() { # LINE: how far that line's colour is from the window's backgroun
 }
 awk -v d="$(background "top band")" 'BEGIN { exit !(d < 3) }' || { echo "Lv2Comp: no background above the panel"; exit 1; }
 awk -v d="$(background middle)" 'BEGIN { exit !(d > 6) }' || { echo "Lv2Comp: the panel is not in the middle"; exit 1; }
+# QF.8526's VST3 window opened and closed.
+run Vst3Comp 725 207 open -
+unmodified Vst3Comp opened closed
 echo "QF.SEND's window in Ardour opens, takes a typed name (the session is marked modified) and reopens with it;"
-echo "QF.8526's LV2 window made larger shows its panel in the middle"
+echo "QF.8526's LV2 window made larger shows its panel in the middle; its VST3 window opens and closes;"
+echo "opening, resizing and closing a window left the session unmodified"
