@@ -28,6 +28,7 @@ set(qf_artefacts_8526 "${CMAKE_BINARY_DIR}/compressor/QF8526_artefacts/$<CONFIG>
 set(qf_artefacts_send "${CMAKE_BINARY_DIR}/send/QFSend_artefacts/$<CONFIG>")
 qf_install_bundle("${qf_artefacts_8526}/VST3/QF.8526.vst3" vst3)
 qf_install_bundle("${qf_artefacts_8526}/LV2/QF.8526.lv2" lv2)
+qf_install_bundle("${CMAKE_BINARY_DIR}/compressor/QF8526Plain_artefacts/$<CONFIG>/LV2/QF.8526-plain.lv2" lv2)
 qf_install_bundle("${qf_artefacts_send}/VST3/QF.SEND.vst3" vst3)
 qf_install_bundle("${qf_artefacts_send}/LV2/QF.SEND.lv2" lv2)
 

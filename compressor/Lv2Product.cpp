@@ -61,9 +61,21 @@ std::vector<lv2::Preset> factoryPresets()
 }
 } // namespace
 
+#ifdef QF_LV2_PLAIN_OF
+// The variant for hosts that give a plug-in no side-chain (GStreamer, PipeWire's filter-chain, a
+// mono file in ffmpeg): main input and output only, QF.8526's parameters, presets and saved state.
+const lv2::Product& lv2::product()
+{
+    static const Product plain{ QF_LV2_URI,      "QF.8526-plain.so",       "CompressorPlugin", "QF8526",
+                                hintsFor,        factoryPresets,           meters(),           false,
+                                QF_LV2_PLAIN_OF, "QF.8526 (no side-chain)" };
+    return plain;
+}
+#else
 const lv2::Product& lv2::product()
 {
     static const Product qf8526{ QF_LV2_URI,     "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor,
                                  factoryPresets, meters() };
     return qf8526;
 }
+#endif

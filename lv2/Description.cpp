@@ -208,7 +208,7 @@ juce::String describePresets (juce::AudioProcessor& processor, const Product& pr
             << " ;\n"
             << "    lv2:port\n"
             << values.joinIntoString (" ,\n") << " ;\n"
-            << "    state:state [\n        <" << uri << kStateKey << "> \""
+            << "    state:state [\n        <" << stateKey (product) << "> \""
             << juce::Base64::toBase64 (preset.state.getData(), preset.state.getSize()) << "\"^^xsd:base64Binary\n"
             << "    ] .\n\n";
     }
@@ -218,7 +218,7 @@ juce::String describePresets (juce::AudioProcessor& processor, const Product& pr
 
 Description describe (juce::AudioProcessor& processor, const Product& product, const juce::String& version)
 {
-    const Ports ports (processor, static_cast<int> (product.meters.size()));
+    const Ports ports (processor, static_cast<int> (product.meters.size()), product.sideChainInputs);
     const juce::String uri = product.uri, binary = product.binary;
     const juce::String ttlFile = binary.upToLastOccurrenceOf (".", false, false) + ".ttl";
     const auto numbers = juce::StringArray::fromTokens (version, ".", "");
@@ -231,7 +231,8 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
 
     auto& t = d.plugin;
     t << kPrefixes << "<" << uri << ">\n    a lv2:Plugin , lv2:" << product.pluginClass << " , doap:Project ;\n"
-      << "    doap:name " << quoted (processor.getName()) << " ;\n"
+      << "    doap:name " << quoted (product.name != nullptr ? juce::String (product.name) : processor.getName())
+      << " ;\n"
       << "    doap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
       << "    doap:maintainer [\n        foaf:name " << quoted (QF_COMPANY_NAME) << " ;\n"
       << "        foaf:homepage <" << QF_COMPANY_WEBSITE << "> ;\n"
@@ -270,7 +271,7 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
     t << portGroups (uri, ports.inputGroups, mainInput) << portGroups (uri, ports.outputGroups, mainInput);
 
     // The property the saved state is stored under, declared so that presets can name it.
-    t << "<" << uri << kStateKey << ">\n    a rdf:Property ;\n    rdfs:label \"Saved settings\" ;\n"
+    t << "<" << stateKey (product) << ">\n    a rdf:Property ;\n    rdfs:label \"Saved settings\" ;\n"
       << "    rdfs:range atom:Chunk .\n\n";
     t << "<" << uri << "#ui>\n    a ui:X11UI ;\n"
       << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"

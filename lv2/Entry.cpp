@@ -16,8 +16,8 @@
 
 namespace
 {
-using lv2::feature;
 using border::guarded;
+using lv2::feature;
 
 lv2::Instance& instance (LV2_Handle handle) { return *static_cast<lv2::Instance*> (handle); }
 
@@ -97,7 +97,12 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         [] (LV2_Handle h, uint32_t samples)
         {
             // A run that fails half-way leaves silence, not whatever the host's buffers held.
-            if (! guarded (false, [=] { instance (h).run (samples); return true; }))
+            if (! guarded (false,
+                           [=]
+                           {
+                               instance (h).run (samples);
+                               return true;
+                           }))
                 instance (h).silenceOutputs (samples);
         },
         [] (LV2_Handle h) { guarded ([h] { instance (h).deactivate(); }); },

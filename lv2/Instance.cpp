@@ -48,20 +48,25 @@ Instance::StateUrids Instance::stateUrids (const LV2_URID_Map* map)
     if (map == nullptr)
         return {};
     const auto id = [map] (const juce::String& uri) { return map->map (map->handle, uri.toRawUTF8()); };
-    return { id (juce::String (product().uri) + kStateKey),
-             id (LV2_ATOM__Chunk),
-             id (juce::String (product().uri) + kEarlierStateKey),
-             id (LV2_ATOM__String),
-             id (LV2_ATOM__Sequence),
-             id (LV2_ATOM__Object),
+    return { id (stateKey (product())),   id (LV2_ATOM__Chunk),    id (juce::String (product().uri) + kEarlierStateKey),
+             id (LV2_ATOM__String),       id (LV2_ATOM__Sequence), id (LV2_ATOM__Object),
              id (LV2_STATE__StateChanged) };
 }
 
 Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block)
-    : processor (createPluginFilter()), ports (*processor, static_cast<int> (product().meters.size())),
-      rate (sampleRate), blockSize (block), urids (stateUrids (map))
+    : processor (createPluginFilter()),
+      ports (*processor, static_cast<int> (product().meters.size()), product().sideChainInputs), rate (sampleRate),
+      blockSize (block), urids (stateUrids (map))
 {
     processor->enableAllBuses();
+    if (! product().sideChainInputs)
+    {
+        // The variant without side-chain inputs: the processor runs its main bus alone.
+        auto layout = processor->getBusesLayout();
+        for (int i = 1; i < layout.inputBuses.size(); ++i)
+            layout.inputBuses.getReference (i) = juce::AudioChannelSet::disabled();
+        processor->setBusesLayout (layout);
+    }
     controls.assign (static_cast<size_t> (ports.numControls), nullptr);
     applied.assign (controls.size(), std::numeric_limits<float>::quiet_NaN());
     inputs.assign (ports.inputs.size(), nullptr);

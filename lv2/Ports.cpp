@@ -53,13 +53,14 @@ float toNormalised (const juce::AudioProcessorParameter& parameter, float plain)
     return juce::jlimit (0.0f, 1.0f, plain);
 }
 
-Ports::Ports (const juce::AudioProcessor& processor, int meters)
+Ports::Ports (const juce::AudioProcessor& processor, int meters, bool sideChainInputs)
     : numControls (processor.getParameters().size()), numMeters (meters), latencyIndex (numControls)
 {
-    for (int i = 0; i < processor.getBusCount (true); ++i)
+    for (int i = 0; i < (sideChainInputs ? processor.getBusCount (true) : std::min (1, processor.getBusCount (true)));
+         ++i)
         if (const auto* bus = processor.getBus (true, i))
-            addBus (inputs, inputGroups, *bus, i == 0 ? "In" : bus->getName(), i == 0 ? "Input" : bus->getName(),
-                    true, i > 0);
+            addBus (inputs, inputGroups, *bus, i == 0 ? "In" : bus->getName(), i == 0 ? "Input" : bus->getName(), true,
+                    i > 0);
     for (int i = 0; i < processor.getBusCount (false); ++i)
         if (const auto* bus = processor.getBus (false, i))
             addBus (outputs, outputGroups, *bus, i == 0 ? "Out" : bus->getName(), i == 0 ? "Output" : bus->getName(),

@@ -29,7 +29,8 @@ struct AudioPort
 
 struct Ports
 {
-    Ports (const juce::AudioProcessor& processor, int meters);
+    /** sideChainInputs false leaves every input bus but the main one out. */
+    Ports (const juce::AudioProcessor& processor, int meters, bool sideChainInputs = true);
 
     int numControls = 0, numMeters = 0;
     int latencyIndex = 0;

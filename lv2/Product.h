@@ -46,7 +46,20 @@ struct Product
     PortHints (*hints) (const juce::String& parameterId);
     std::vector<Preset> (*presets)() = nullptr; // written into the bundle's description
     std::vector<Meter> meters = {};
+    /** False for a variant with the main input and output only, for hosts that give a plug-in no
+        side-chain (it can still key from the key bus). */
+    bool sideChainInputs = true;
+    /** The plug-in whose saved-state property this one shares (its variants'), or null for its own. */
+    const char* stateOf = nullptr;
+    /** The name hosts list, or null for the processor's. */
+    const char* name = nullptr;
 };
+
+/** The saved state's property: the URI of the plug-in whose state it is, with kStateKey appended. */
+inline juce::String stateKey (const Product& product)
+{
+    return juce::String (product.stateOf != nullptr ? product.stateOf : product.uri) + kStateKey;
+}
 
 /** Defined once by each plug-in. */
 const Product& product();

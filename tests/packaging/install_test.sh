@@ -16,6 +16,7 @@ cmake --install "$build" --prefix "$HOME/.local" >/dev/null
 expect "$HOME/.vst3/QF.8526.vst3/Contents/x86_64-linux/QF.8526.so" \
        "$HOME/.vst3/QF.SEND.vst3/Contents/x86_64-linux/QF.SEND.so" \
        "$HOME/.lv2/QF.8526.lv2/manifest.ttl" "$HOME/.lv2/QF.SEND.lv2/manifest.ttl" \
+       "$HOME/.lv2/QF.8526-plain.lv2/QF.8526-plain.so" \
        "$HOME/.local/bin/qf8526" "$HOME/.local/bin/qf-keybus" \
        "$HOME/.local/share/applications/qf8526.desktop" \
        "$HOME/.local/share/icons/hicolor/256x256/apps/qf8526.png" \
@@ -32,7 +33,7 @@ mkdir -p "$work/tree/build" && cp "$work/manifest" "$work/tree/build/install_man
 mkdir -p "$work/tree/scripts" && cp "$source/scripts/uninstall" "$work/tree/scripts/"
 bash "$work/tree/scripts/uninstall" >/dev/null
 while IFS= read -r f; do [ ! -e "$f" ] || { echo "left after uninstall: $f"; exit 1; }; done <"$work/manifest"
-[ ! -e "$HOME/.vst3/QF.8526.vst3" ] || { echo "bundle left after uninstall"; exit 1; }
+[ ! -e "$HOME/.vst3/QF.8526.vst3" ] && [ ! -e "$HOME/.lv2/QF.8526-plain.lv2" ] || { echo "bundle left after uninstall"; exit 1; }
 
 # For the system: any other prefix takes the plug-ins into its lib/vst3 and lib/lv2.
 DESTDIR=$work/root cmake --install "$build" --prefix /usr >/dev/null

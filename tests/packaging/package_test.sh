@@ -22,6 +22,7 @@ dpkg-deb -c "$deb" >"$work/contents"
 for path in ./usr/lib/vst3/QF.8526.vst3/Contents/x86_64-linux/QF.8526.so \
             ./usr/lib/vst3/QF.SEND.vst3/Contents/x86_64-linux/QF.SEND.so \
             ./usr/lib/lv2/QF.8526.lv2/manifest.ttl ./usr/lib/lv2/QF.SEND.lv2/manifest.ttl \
+            ./usr/lib/lv2/QF.8526-plain.lv2/QF.8526-plain.so \
             ./usr/bin/qf8526 ./usr/bin/qf-keybus ./usr/share/applications/qf8526.desktop \
             ./usr/share/icons/hicolor/256x256/apps/qf8526.png ./usr/share/man/man1/qf-keybus.1 \
             ./usr/share/doc/qf8526/copyright ./usr/lib/lv2/QF.8526.lv2/presets.ttl \

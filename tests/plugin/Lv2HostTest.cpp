@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "compressor/ProcessorFixture.h"
+#include "keybus/Writer.h"
 #include "support/Lv2Plugin.h"
 
 #include <lv2/state/state.h>
@@ -324,4 +325,63 @@ TEST (Lv2Host, TheMeterPortsReadWhatTheWindowShows)
     }
     EXPECT_GT (meters.at ("grA"), 10.0f) << "a loud tone 30 dB over the threshold";
     EXPECT_EQ (meters.at ("keyOn"), beside.hasKeySignal() ? 1.0f : 0.0f);
+}
+
+// The variant for hosts that give a plug-in no side-chain: the main pair alone, QF.8526's controls
+// under the same symbols and indexes, QF.8526's saved state (a state QF.8526 saved restores into
+// it and saves back the same), and keyed from a sender on the key bus it compresses by it.
+TEST (Lv2Host, ThePlainVariantTakesQf8526sControlsAndStateAndKeysFromTheKeyBus)
+{
+    const auto full = testsupport::Lv2Plugin::describe (QF8526_LV2_BINARY);
+    const auto plain = testsupport::Lv2Plugin::describe (QF8526_PLAIN_LV2_BINARY);
+    const auto audioInputs = [] (const std::vector<testsupport::Lv2Port>& ports)
+    {
+        std::vector<std::string> symbols;
+        for (const auto& port : ports)
+            if (port.input && ! port.control && ! port.atom)
+                symbols.push_back (port.symbol);
+        return symbols;
+    };
+    EXPECT_EQ (audioInputs (plain), (std::vector<std::string>{ "in_l", "in_r" }));
+    EXPECT_EQ (audioInputs (full).size(), 4u);
+    for (int i = 0; i < kControls; ++i)
+        EXPECT_EQ (plain.at (static_cast<size_t> (i)).symbol, full.at (static_cast<size_t> (i)).symbol) << i;
+
+    // QF.8526's settings with a key bus sender chosen, saved as QF.8526 saves them.
+    const std::string sender = "PLAIN" + std::to_string (::getpid() % 100000);
+    QF8526Processor settings;
+    settings.setKeySource (sender);
+    juce::MemoryBlock blob;
+    settings.getStateInformation (blob);
+
+    testsupport::Lv2Plugin p (QF8526_PLAIN_LV2_BINARY, kRate, 256);
+    ASSERT_NE (p.handle(), nullptr);
+    StateStore saved;
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    saved.properties[p.host().urid ("https://quarterfold.example/plugins/qf8526#state")] = {
+        { bytes, bytes + blob.getSize() }, p.host().urid (LV2_ATOM__Chunk)
+    };
+    ASSERT_EQ (p.restore (saved), LV2_STATE_SUCCESS);
+    StateStore again;
+    ASSERT_EQ (p.save (again), LV2_STATE_SUCCESS);
+    ASSERT_EQ (again.properties.size(), 1u);
+    EXPECT_EQ (again.properties.begin()->first, p.host().urid ("https://quarterfold.example/plugins/qf8526#state"));
+    EXPECT_EQ (again.properties.begin()->second.bytes, std::vector<char> (bytes, bytes + blob.getSize()));
+
+    // A loud sender on the key bus, a quiet programme: the detectors hear the key.
+    keybus::Writer writer;
+    writer.stageName (sender);
+    ASSERT_NE (writer.ensureSlot(), nullptr) << "no key bus";
+    const std::vector<float> loud (256, 0.9f);
+    p.control ("key") = 1.0f;
+    p.control ("thrA") = -30.0f;
+    p.signal = [] (long long frame)
+    { return 0.001f * static_cast<float> (std::sin (0.05 * static_cast<double> (frame))); };
+    for (int n = 0; n < 60; ++n)
+    {
+        writer.writeBlock (loud.data(), loud.data(), 256, 0, false);
+        p.run (256);
+    }
+    EXPECT_EQ (p.control ("keyOn"), 1.0f);
+    EXPECT_GT (p.control ("grA"), 10.0f) << "the key 40 dB over the threshold";
 }
