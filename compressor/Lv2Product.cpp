@@ -52,6 +52,16 @@ std::vector<lv2::Meter> meters()
     // clang-format on
 }
 
+/** The mixer strip's picture: each strip's gain reduction, full at 20 dB. */
+int reductionBars (const juce::AudioProcessor& p, float* fractions)
+{
+    constexpr float kFullDb = 20.0f;
+    const auto meters = compressor (p).readMeters();
+    for (int k = 0; k < 2; ++k)
+        fractions[k] = meters.grDb[k] / kFullDb;
+    return 2;
+}
+
 std::vector<lv2::Preset> factoryPresets()
 {
     std::vector<lv2::Preset> all;
@@ -66,16 +76,18 @@ std::vector<lv2::Preset> factoryPresets()
 // mono file in ffmpeg): main input and output only, QF.8526's parameters, presets and saved state.
 const lv2::Product& lv2::product()
 {
-    static const Product plain{ QF_LV2_URI,      "QF.8526-plain.so",       "CompressorPlugin", "QF8526",
-                                hintsFor,        factoryPresets,           meters(),           false,
-                                QF_LV2_PLAIN_OF, "QF.8526 (no side-chain)" };
+    static const Product plain{
+        QF_LV2_URI, "QF.8526-plain.so", "CompressorPlugin",        "QF8526",     hintsFor, factoryPresets, meters(),
+        false,      QF_LV2_PLAIN_OF,    "QF.8526 (no side-chain)", reductionBars
+    };
     return plain;
 }
 #else
 const lv2::Product& lv2::product()
 {
-    static const Product qf8526{ QF_LV2_URI,     "QF.8526.so", "CompressorPlugin", "QF8526", hintsFor,
-                                 factoryPresets, meters() };
+    static const Product qf8526{ QF_LV2_URI, "QF.8526.so",   "CompressorPlugin", "QF8526",
+                                 hintsFor,   factoryPresets, meters(),           true,
+                                 nullptr,    nullptr,        reductionBars };
     return qf8526;
 }
 #endif

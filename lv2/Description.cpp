@@ -1,5 +1,6 @@
 #include "Description.h"
 
+#include "InlineDisplay.h"
 #include "Ports.h"
 
 #include <cmath>
@@ -239,9 +240,13 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
       << "        foaf:mbox <mailto:" << QF_COMPANY_EMAIL << ">\n    ] ;\n"
       << "    lv2:minorVersion " << numbers[1].getIntValue() << " ;\n"
       << "    lv2:microVersion " << numbers[2].getIntValue() << " ;\n"
-      << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options"
+      << (product.inlineBars != nullptr ? juce::String (" , <") + kInlineDisplayQueueDraw + ">" : juce::String())
+      << " ;\n"
       << "    opts:supportedOption bufsz:nominalBlockLength , bufsz:maxBlockLength ;\n"
-      << "    lv2:extensionData state:interface ;\n"
+      << "    lv2:extensionData state:interface"
+      << (product.inlineBars != nullptr ? juce::String (" , <") + kInlineDisplayInterface + ">" : juce::String())
+      << " ;\n"
       << "    ui:ui <" << uri << "#ui> ;\n";
     if (! ports.inputGroups.empty())
         t << "    pg:mainInput " << groupUri (uri, ports.inputGroups.front()) << " ;\n";
@@ -270,6 +275,10 @@ Description describe (juce::AudioProcessor& processor, const Product& product, c
     const PortGroup* mainInput = ports.inputGroups.empty() ? nullptr : &ports.inputGroups.front();
     t << portGroups (uri, ports.inputGroups, mainInput) << portGroups (uri, ports.outputGroups, mainInput);
 
+    // Ardour's inline display, which no schema of LV2's own declares.
+    if (product.inlineBars != nullptr)
+        t << "<" << kInlineDisplayInterface << ">\n    a lv2:ExtensionData .\n\n"
+          << "<" << kInlineDisplayQueueDraw << ">\n    a lv2:Feature .\n\n";
     // The property the saved state is stored under, declared so that presets can name it.
     t << "<" << stateKey (product) << ">\n    a rdf:Property ;\n    rdfs:label \"Saved settings\" ;\n"
       << "    rdfs:range atom:Chunk .\n\n";

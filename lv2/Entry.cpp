@@ -29,7 +29,9 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
                     [&]
                     {
                         const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
-                        return new lv2::Instance (rate, map, lv2::Instance::blockSizeFrom (features, map));
+                        return new lv2::Instance (
+                            rate, map, lv2::Instance::blockSizeFrom (features, map),
+                            feature<lv2::InlineQueueDraw> (features, lv2::kInlineDisplayQueueDraw));
                     });
 }
 
@@ -42,7 +44,19 @@ const void* extensionData (const char* uri)
             const LV2_Feature* const*)
         { return guarded (LV2_STATE_ERR_UNKNOWN, [&] { return instance (h).restore (retrieve, handle); }); },
     };
-    return uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+    // The mixer strip's picture, for a product that has one.
+    static const lv2::InlineDisplayInterface inlineDisplay{
+        [] (LV2_Handle h, uint32_t width, uint32_t maxHeight)
+        {
+            return guarded (static_cast<lv2::InlineSurface*> (nullptr),
+                            [&] { return instance (h).renderInline (width, maxHeight); });
+        }
+    };
+    if (uri == nullptr)
+        return nullptr;
+    if (std::strcmp (uri, lv2::kInlineDisplayInterface) == 0)
+        return lv2::product().inlineBars != nullptr ? &inlineDisplay : nullptr;
+    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
 }
 
 LV2UI_Handle instantiateWindow (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,

@@ -2,6 +2,8 @@
 // Finding what a host offers in its null-terminated feature list. A feature with no URI, no data
 // or a function left null is a host's bug: it counts as not offered.
 
+#include "InlineDisplay.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -14,6 +16,7 @@ namespace lv2
 /** Whether a feature's functions are there to call. */
 inline bool usable (const LV2_URID_Map& map) { return map.map != nullptr; }
 inline bool usable (const LV2UI_Resize& resize) { return resize.ui_resize != nullptr; }
+inline bool usable (const InlineQueueDraw& queue) { return queue.queueDraw != nullptr; }
 template <typename Data> bool usable (const Data&) { return true; }
 
 /** The data of the feature with this URI, or nullptr when the host offers none we can use. */

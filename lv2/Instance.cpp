@@ -53,10 +53,10 @@ Instance::StateUrids Instance::stateUrids (const LV2_URID_Map* map)
              id (LV2_STATE__StateChanged) };
 }
 
-Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block)
+Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block, const InlineQueueDraw* queue)
     : processor (createPluginFilter()),
       ports (*processor, static_cast<int> (product().meters.size()), product().sideChainInputs), rate (sampleRate),
-      blockSize (block), urids (stateUrids (map))
+      blockSize (block), urids (stateUrids (map)), queueDraw (queue)
 {
     processor->enableAllBuses();
     if (! product().sideChainInputs)
@@ -163,6 +163,33 @@ void Instance::run (uint32_t samples)
     for (size_t i = 0; i < meters.size(); ++i)
         if (meters[i] != nullptr)
             *meters[i] = product().meters[i].read (*processor);
+    queueInlineDraw();
+}
+
+void Instance::queueInlineDraw() noexcept
+{
+    if (queueDraw == nullptr || product().inlineBars == nullptr)
+        return;
+    // A hundredth of a bar is less than a pixel of a mixer strip's picture.
+    constexpr float kVisibleMove = 0.01f;
+    float bars[InlineBars::kMaxBars] = {};
+    const int count = std::clamp (product().inlineBars (*processor, bars), 0, InlineBars::kMaxBars);
+    bool moved = false;
+    for (int b = 0; b < count; ++b)
+        moved = moved || std::abs (bars[b] - queuedBars[b]) >= kVisibleMove;
+    if (! moved)
+        return;
+    std::copy (bars, bars + count, queuedBars);
+    queueDraw->queueDraw (queueDraw->handle);
+}
+
+InlineSurface* Instance::renderInline (uint32_t width, uint32_t maxHeight) noexcept
+{
+    if (product().inlineBars == nullptr)
+        return nullptr;
+    float bars[InlineBars::kMaxBars] = {};
+    const int count = product().inlineBars (*processor, bars);
+    return inlinePicture.draw (bars, count, width, maxHeight);
 }
 
 void Instance::process (int offset, int samples)

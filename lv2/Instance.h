@@ -1,6 +1,7 @@
 #pragma once
 // One plug-in instance as an LV2 host runs it: the processor, its ports and its state.
 
+#include "InlineDisplay.h"
 #include "MessageLoop.h"
 #include "Ports.h"
 
@@ -23,8 +24,9 @@ public:
         border's longest host block); a host that announces no length gets kUnannouncedBlock. */
     static constexpr int kUnannouncedBlock = 1024;
 
-    /** map may be missing (a host with no features at all): the state is then not offered. */
-    Instance (double sampleRate, const LV2_URID_Map* map, int blockSize);
+    /** map may be missing (a host with no features at all): the state is then not offered; so
+        may queueDraw (the mixer strip's picture is then drawn only when the host asks). */
+    Instance (double sampleRate, const LV2_URID_Map* map, int blockSize, const InlineQueueDraw* queueDraw = nullptr);
     ~Instance() override;
 
     void connect (uint32_t port, void* data);
@@ -41,6 +43,10 @@ public:
     /** Silence on every connected output, for samples frames. */
     void silenceOutputs (uint32_t samples) noexcept;
 
+    /** The mixer strip's picture of the meters now, at most width by maxHeight. Host's thread;
+        allocates and locks nothing. */
+    InlineSurface* renderInline (uint32_t width, uint32_t maxHeight) noexcept;
+
     /** The block length to prepare for: the host's nominal length, else its largest, else ours. */
     static int blockSizeFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
 
@@ -50,6 +56,8 @@ private:
     void applyControls();
     void writeNotify();
     void process (int offset, int samples);
+    /** Asks the host to draw the strip's picture again when its bars have moved. Audio thread. */
+    void queueInlineDraw() noexcept;
 
     juce::ScopedJuceInitialiser_GUI framework;
     juce::SharedResourcePointer<MessageThread> messages;
@@ -76,5 +84,9 @@ private:
     std::vector<float*> meters;    // the product's meter ports, written after each run
     juce::AudioBuffer<float> work; // inputs copied in, processed in place, copied out
     bool active = false;
+
+    const InlineQueueDraw* const queueDraw;
+    float queuedBars[InlineBars::kMaxBars] = {}; // what the host was last asked to draw
+    InlineBars inlinePicture;
 };
 } // namespace lv2

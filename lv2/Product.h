@@ -53,6 +53,9 @@ struct Product
     const char* stateOf = nullptr;
     /** The name hosts list, or null for the processor's. */
     const char* name = nullptr;
+    /** What a host's mixer strip shows (Ardour's inline display): bars of 0..1, at most four,
+        written into fractions; their count. Null for no picture. Any thread: wait-free. */
+    int (*inlineBars) (const juce::AudioProcessor&, float* fractions) = nullptr;
 };
 
 /** The saved state's property: the URI of the plug-in whose state it is, with kStateKey appended. */

@@ -4,6 +4,8 @@
 
 #include "compressor/ProcessorFixture.h"
 #include "keybus/Writer.h"
+#include "lv2/InlineDisplay.h"
+#include "support/AllocationCounter.h"
 #include "support/Lv2Plugin.h"
 
 #include <lv2/state/state.h>
@@ -384,4 +386,95 @@ TEST (Lv2Host, ThePlainVariantTakesQf8526sControlsAndStateAndKeysFromTheKeyBus)
     }
     EXPECT_EQ (p.control ("keyOn"), 1.0f);
     EXPECT_GT (p.control ("grA"), 10.0f) << "the key 40 dB over the threshold";
+}
+
+// Ardour's inline display: the host offers its queue_draw feature, the compressor asks it to draw
+// when its reduction moves, and the picture it renders on request (allocating nothing) shows each
+// strip's gain reduction as a bar filled from the left, full at 20 dB: strip A reduces a loud
+// tone, strip B (its threshold far above the tone) does not.
+TEST (Lv2Host, TheMixerStripPictureShowsEachStripsGainReduction)
+{
+    struct Queue
+    {
+        int asked = 0;
+        lv2::InlineQueueDraw feature{ this, [] (void* h) { ++static_cast<Queue*> (h)->asked; } };
+    } queue;
+    testsupport::Lv2HostFeatures host (256);
+    const LV2_Feature queueFeature{ lv2::kInlineDisplayQueueDraw, &queue.feature };
+    std::vector<const LV2_Feature*> features;
+    for (auto* const* f = host.features(); *f != nullptr; ++f)
+        features.push_back (*f);
+    features.push_back (&queueFeature);
+    features.push_back (nullptr);
+
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (QF8526_LV2_BINARY));
+    auto* entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)> (library.getFunction ("lv2_descriptor"));
+    const LV2_Descriptor& d = *entry (0);
+    const auto* display =
+        static_cast<const lv2::InlineDisplayInterface*> (d.extension_data (lv2::kInlineDisplayInterface));
+    ASSERT_NE (display, nullptr);
+    LV2_Handle h = d.instantiate (&d, kRate, "", features.data());
+    ASSERT_NE (h, nullptr);
+
+    const auto ports = testsupport::Lv2Plugin::describe (QF8526_LV2_BINARY);
+    std::vector<float> values (ports.size(), 0.0f), in (256), out (256);
+    for (const auto& port : ports)
+    {
+        auto& value = values[static_cast<size_t> (port.index)];
+        value = port.control && port.input ? port.defaultValue : 0.0f;
+        if (port.symbol == "thrA")
+            value = -2.0f; // the tone's peak is +17 dBu
+        if (port.symbol == "thrB")
+            value = 20.0f;
+        if (port.symbol == "link")
+            value = 0.0f; // the strips apart
+        d.connect_port (h, static_cast<uint32_t> (port.index),
+                        port.control     ? static_cast<void*> (&value)
+                            : port.input ? static_cast<void*> (in.data())
+                                         : out.data());
+    }
+    d.activate (h);
+    for (int n = 0; n < 40; ++n)
+    {
+        for (int i = 0; i < 256; ++i)
+            in[static_cast<size_t> (i)] =
+                0.9f * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * (n * 256 + i) / kRate));
+        d.run (h, 256);
+    }
+    EXPECT_GT (queue.asked, 0) << "the host was never asked to draw";
+    const auto valueOf = [&] (const char* symbol)
+    {
+        for (const auto& port : ports)
+            if (port.symbol == symbol)
+                return values[static_cast<size_t> (port.index)];
+        return -1.0f;
+    };
+    const float grA = valueOf ("grA");
+    ASSERT_GT (grA, 5.0f);
+    ASSERT_LT (grA, 19.0f);
+    EXPECT_LT (valueOf ("grB"), 1.0f);
+
+    const lv2::InlineSurface* picture = nullptr;
+    {
+        testsupport::ScopedAllocationCount allocations;
+        picture = display->render (h, 120, 60);
+        EXPECT_EQ (allocations.count(), 0);
+    }
+    ASSERT_NE (picture, nullptr);
+    EXPECT_EQ (picture->width, 120);
+    EXPECT_LE (picture->height, 60);
+    const auto pixel = [&] (int x, int y)
+    { return reinterpret_cast<const uint32_t*> (picture->data + y * picture->stride)[x]; };
+    // Bars 6 pixels high from 3 pixels in, 3 apart, across the picture less 3 pixels each side.
+    constexpr uint32_t kBar = 0xffcbb8ff, kTrack = 0xff26282c;
+    const int filledTo = 3 + static_cast<int> (std::lround (grA / 20.0f * 114.0f));
+    EXPECT_EQ (pixel (4, 6), kBar);
+    EXPECT_EQ (pixel (filledTo - 2, 6), kBar);
+    EXPECT_EQ (pixel (filledTo + 2, 6), kTrack);
+    EXPECT_EQ (pixel (10, 15), kTrack); // strip B: less than a decibel
+
+    EXPECT_EQ (display->render (h, 0, 60), nullptr); // a size of nothing
+    d.deactivate (h);
+    d.cleanup (h);
 }
