@@ -2,7 +2,8 @@
 # The plug-ins' windows in Ardour's own GUI on a virtual display. QF.SEND, both formats: in the
 # mixer a double-click on the plug-in opens its window, a name typed into its name field marks
 # the session modified, and the window closed and opened again shows that name. QF.8526 as LV2:
-# its window made larger by the window manager shows the whole panel fitted to the new size. In
+# its window made larger by the window manager shows the whole panel fitted to the new size, and
+# its mixer strip shows its picture of the gain reduction (the inline display). In
 # every run, opening, resizing and closing a window leaves the session unmodified: only what the
 # user changes marks it.
 #   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library QF.8526.lv2-library QF.8526.vst3-library
@@ -69,6 +70,10 @@ run() {
         sleep 2
         xdotool mousemove 1578 72 click 1 # the Mix button
         sleep 2
+        # The strip'"'"'s picture of QF.8526'"'"'s gain reduction (LV2'"'"'s inline display), under its
+        # entry: the pixels of its bars'"'"' empty tracks (#26282c; the transport stands, no reduction).
+        echo "strip picture $(import -window root png:- | convert - -crop 110x30+$((x - 58))+$((y + 13)) +repage \
+            -format %c histogram:info:- | awk "/#26282C/ { n += \$1 } END { print n + 0 }")"
         plugin_window() { xdotool search --onlyvisible --name "^$track: " 2>/dev/null | head -n 1; }
         open_window() {
             # A double-click can come too early for the mixer or be taken as two clicks: try again.
@@ -181,6 +186,8 @@ check_rename Lv2Send 491 207 CLAP
 # takes the area under Ardour's toolbar, the panel sits in its middle, background above it.
 run Lv2Comp 608 207 resize 1000x500
 unmodified Lv2Comp opened resized closed
+awk '/^strip picture/ { exit !($3 > 500) }' "$home/Lv2Comp.txt" \
+    || { echo "Lv2Comp: no picture of the gain reduction in the mixer strip"; exit 1; }
 awk '/^view/ { exit !($3 > 400) }' "$home/Lv2Comp.txt" || { echo "Lv2Comp: the view did not follow the window"; exit 1; }
 background() { # LINE: how far that line's colour is from the window's background (#131416)
     awk -v line="$1" 'index($0, line) == 1 { n = split($0, f, " "); r = f[n - 2] - 19; g = f[n - 1] - 20; b = f[n] - 22
@@ -192,5 +199,5 @@ awk -v d="$(background middle)" 'BEGIN { exit !(d > 6) }' || { echo "Lv2Comp: th
 run Vst3Comp 725 207 open -
 unmodified Vst3Comp opened closed
 echo "QF.SEND's window in Ardour opens, takes a typed name (the session is marked modified) and reopens with it;"
-echo "QF.8526's LV2 window made larger shows its panel in the middle; its VST3 window opens and closes;"
+echo "QF.8526's LV2 window made larger shows its panel in the middle, its strip its gain reduction; its VST3 window opens and closes;"
 echo "opening, resizing and closing a window left the session unmodified"
