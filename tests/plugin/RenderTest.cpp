@@ -2,11 +2,13 @@
 // loading: the built LV2 in a plain block host and the built VST3 in a plain VST3 host give the
 // same output every time, whole from the first sample, and an impulse leaves at the latency each
 // reports, with and without a key bus source.
+#include "support/ForkedCases.h"
 #include "support/Lv2Plugin.h"
 #include "support/TestHelpers.h"
 #include "support/Vst3Host.h"
 
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -118,15 +120,26 @@ TEST (Render, FullSpeedRendersAreIdenticalAndWholeFromTheFirstSample)
 
 // FFTW's planner and its cleanup belong to the whole process. Another library that plans, runs and
 // cleans up the system's FFTW on its own thread while QF.8526 is made, prepared and run in both
-// formats changes nothing in what QF.8526 renders.
+// formats changes nothing in what QF.8526 renders. What each renders alone is worked out in a child
+// process, so that this process makes its own transforms' plans for the first time while the
+// neighbour plans.
 TEST (Render, AnotherLibraryPlanningAndCleaningUpFftwMeanwhileChangesNothing)
 {
     const long long frames = kFirstClick + 2 * kClickEvery;
     std::vector<std::vector<float>> alone;
     for (const auto& host : kHosts)
     {
-        int latency = 0;
-        alone.push_back (host.render (clicks, frames, nullptr, latency));
+        const auto bytes = testsupport::inChild (
+            [&]
+            {
+                int latency = 0;
+                const auto out = host.render (clicks, frames, nullptr, latency);
+                return std::string (reinterpret_cast<const char*> (out.data()), out.size() * sizeof (float));
+            });
+        ASSERT_GE (bytes.size(), static_cast<size_t> (frames) * sizeof (float))
+            << host.format << " alone"; // whole blocks
+        alone.emplace_back (bytes.size() / sizeof (float));
+        std::memcpy (alone.back().data(), bytes.data(), bytes.size());
     }
 
     void* neighbour = ::dlopen (QF_FFTW_NEIGHBOUR, RTLD_NOW | RTLD_LOCAL);
