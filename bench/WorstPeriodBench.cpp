@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <string>
 
 // A session's worth of instances as a DAW runs them: in each host period every instance is called
 // once with the period's block. A DAW's load, and its x-runs, follow its worst period, so the
@@ -19,6 +20,7 @@ constexpr double kRate = 48000.0;
 constexpr int kInstances = 32;
 constexpr int kCycle = 4096; // samples: the longest partitions' period
 constexpr int kSignalFrames = 48000 * 4;
+constexpr double kTarget = 1.15; // the worst period over the mean one that a session should keep to
 
 struct Session
 {
@@ -115,5 +117,6 @@ static void WorstPeriod (benchmark::State& state)
     state.counters["mean_ratio"] = mean (qfPeriods) / mean (lspPeriods);
     state.counters["worst_ratio"] = worst (qfPeriods) / worst (lspPeriods);
     state.counters["qf_worst_us"] = 1e6 * worst (qfPeriods);
+    state.SetLabel ("target: qf_worst_over_mean <= " + std::to_string (kTarget).substr (0, 4));
 }
 BENCHMARK (WorstPeriod)->Arg (64)->Arg (128)->Unit (benchmark::kMillisecond)->MinTime (3.0);
