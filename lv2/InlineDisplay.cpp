@@ -9,7 +9,6 @@ namespace
 {
 // The window's colours: its background, a bar's empty track, the bars (the window's accent).
 constexpr uint32_t kBackground = 0xff131416, kTrack = 0xff26282c, kBar = 0xffcbb8ff;
-constexpr int kBarHeight = 6, kGap = 3, kMargin = 3;
 } // namespace
 
 InlineSurface* InlineBars::draw (const float* fractions, int count, uint32_t width, uint32_t maxHeight) noexcept
@@ -18,7 +17,7 @@ InlineSurface* InlineBars::draw (const float* fractions, int count, uint32_t wid
     count = std::clamp (count, 0, kMaxBars);
     const int wanted = 2 * kMargin + count * kBarHeight + std::max (0, count - 1) * kGap;
     const int h = std::min (wanted, static_cast<int> (std::min<uint32_t> (maxHeight, kMaxHeight)));
-    if (w <= 2 * kMargin || h <= 0)
+    if (w <= 2 * kMargin || h <= 0 || pixels.empty())
         return nullptr;
     std::fill (pixels.begin(), pixels.begin() + w * h, kBackground);
     for (int b = 0; b < count; ++b)

@@ -36,14 +36,19 @@ struct InlineQueueDraw
 class InlineBars
 {
 public:
-    static constexpr int kMaxWidth = 512, kMaxHeight = 128, kMaxBars = 4;
+    static constexpr int kMaxWidth = 512, kMaxBars = 4;
+    static constexpr int kBarHeight = 6, kGap = 3, kMargin = 3;
+    static constexpr int kMaxHeight = 2 * kMargin + kMaxBars * kBarHeight + (kMaxBars - 1) * kGap;
+
+    /** Pixels for a picture only where one is drawn. */
+    explicit InlineBars (bool drawn) : pixels (drawn ? kMaxWidth * kMaxHeight : 0) {}
 
     /** The picture for a host that offers width pixels and at most maxHeight; null for a size of
         nothing. */
     InlineSurface* draw (const float* fractions, int count, uint32_t width, uint32_t maxHeight) noexcept;
 
 private:
-    std::vector<uint32_t> pixels = std::vector<uint32_t> (kMaxWidth * kMaxHeight);
+    std::vector<uint32_t> pixels;
     InlineSurface surface{};
 };
 } // namespace lv2

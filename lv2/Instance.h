@@ -4,6 +4,7 @@
 #include "InlineDisplay.h"
 #include "MessageLoop.h"
 #include "Ports.h"
+#include "Product.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lv2/atom/atom.h>
@@ -87,6 +88,6 @@ private:
 
     const InlineQueueDraw* const queueDraw;
     float queuedBars[InlineBars::kMaxBars] = {}; // what the host was last asked to draw
-    InlineBars inlinePicture;
+    InlineBars inlinePicture{ product().inlineBars != nullptr };
 };
 } // namespace lv2
