@@ -4,6 +4,7 @@
 
 #include "compressor/presets/FactoryPresets.h"
 #include "compressor/processor/PluginProcessor.h"
+#include "keybus/Region.h"
 
 namespace
 {
@@ -74,12 +75,25 @@ std::vector<lv2::Preset> factoryPresets()
 #ifdef QF_LV2_PLAIN_OF
 // The variant for hosts that give a plug-in no side-chain (GStreamer, PipeWire's filter-chain, a
 // mono file in ffmpeg): main input and output only, QF.8526's parameters, presets and saved state.
+namespace
+{
+/** A host that keeps no state (PipeWire's filter-chain) can pick no source by name: a new
+    instance without side-chain inputs listens for the sender nobody has named yet, and keys from
+    it once the key switch is on. */
+void listenForUnnamedSender (juce::AudioProcessor& p)
+{
+    static_cast<QF8526Processor&> (p).setKeySource (keybus::kUnnamedSender);
+}
+} // namespace
+
 const lv2::Product& lv2::product()
 {
-    static const Product plain{
-        QF_LV2_URI, "QF.8526-plain.so", "CompressorPlugin",        "QF8526",     hintsFor, factoryPresets, meters(),
-        false,      QF_LV2_PLAIN_OF,    "QF.8526 (no side-chain)", reductionBars
-    };
+    static const Product plain{ QF_LV2_URI,         "QF.8526-plain.so",
+                                "CompressorPlugin", "QF8526",
+                                hintsFor,           factoryPresets,
+                                meters(),           false,
+                                QF_LV2_PLAIN_OF,    "QF.8526 (no side-chain)",
+                                reductionBars,      listenForUnnamedSender };
     return plain;
 }
 #else

@@ -18,7 +18,8 @@ inline constexpr int kNumRings = 2;
 // that stays within kMaxReadLag frames of the published position never meets frames being written.
 inline constexpr int kMaxWriteFrames = 8192;
 inline constexpr int64_t kMaxReadLag = kRingFrames - kMaxWriteFrames;
-inline constexpr int kNameBytes = 24; // 23 characters and the terminating zero
+inline constexpr int kNameBytes = 24;                 // 23 characters and the terminating zero
+inline constexpr const char* kUnnamedSender = "SEND"; // what a sender publishes until it is named
 inline constexpr int kReaderEntries = 8;
 inline constexpr uint32_t kMagic = 0x51463835; // "QF85"
 inline constexpr uint32_t kVersion = 2;

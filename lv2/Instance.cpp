@@ -67,6 +67,8 @@ Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block, const
             layout.inputBuses.getReference (i) = juce::AudioChannelSet::disabled();
         processor->setBusesLayout (layout);
     }
+    if (product().fresh != nullptr)
+        product().fresh (*processor);
     controls.assign (static_cast<size_t> (ports.numControls), nullptr);
     applied.assign (controls.size(), std::numeric_limits<float>::quiet_NaN());
     inputs.assign (ports.inputs.size(), nullptr);

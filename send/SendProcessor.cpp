@@ -8,7 +8,7 @@ namespace
 const juce::Identifier kStateType{ "QFSEND" };
 const juce::Identifier kName{ "name" };
 const juce::Identifier kUser{ "user" };
-const juce::String kDefaultName{ "SEND" };
+const juce::String kDefaultName{ keybus::kUnnamedSender };
 const juce::String kAllowedCharacters{ "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._-+#" };
 
 bool monoOrStereo (const juce::AudioChannelSet& set)

@@ -61,7 +61,7 @@ private:
     std::atomic<float> inputLevel{ 0.0f };
     std::atomic<uint32_t> processedBlocks{ 0 };
     keybus::Writer writer;
-    juce::String sendName{ "SEND" };
+    juce::String sendName{ keybus::kUnnamedSender };
     bool userNamed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QFSendProcessor)

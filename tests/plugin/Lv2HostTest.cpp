@@ -388,6 +388,47 @@ TEST (Lv2Host, ThePlainVariantTakesQf8526sControlsAndStateAndKeysFromTheKeyBus)
     EXPECT_GT (p.control ("grA"), 10.0f) << "the key 40 dB over the threshold";
 }
 
+// A host that keeps no state (PipeWire's filter-chain) can only switch keying on: a new instance
+// of the plain variant listens for "SEND", what every unnamed QF.SEND publishes as; a new QF.8526
+// listens to its side-chain input; a restored state's source replaces the new instance's.
+TEST (Lv2Host, ANewPlainVariantListensForTheUnnamedSenderUntilAStateSaysOtherwise)
+{
+    const auto keySourceOf = [] (const char* binary, const juce::MemoryBlock* restored)
+    {
+        testsupport::Lv2Plugin p (binary, kRate, 256);
+        EXPECT_NE (p.handle(), nullptr);
+        if (restored != nullptr)
+        {
+            StateStore store; // under QF.8526's property, which both variants save and read
+            const auto* bytes = static_cast<const char*> (restored->getData());
+            store.properties[p.host().urid ("https://quarterfold.example/plugins/qf8526#state")] = {
+                { bytes, bytes + restored->getSize() }, p.host().urid (LV2_ATOM__Chunk)
+            };
+            EXPECT_EQ (p.restore (store), LV2_STATE_SUCCESS);
+        }
+        StateStore saved;
+        EXPECT_EQ (p.save (saved), LV2_STATE_SUCCESS);
+        if (saved.properties.size() != 1u)
+            return juce::String ("(no state)");
+        const auto& bytes = saved.properties.begin()->second.bytes;
+        QF8526Processor reader;
+        reader.setStateInformation (bytes.data(), static_cast<int> (bytes.size()));
+        return reader.getKeySource();
+    };
+    EXPECT_EQ (keySourceOf (QF8526_PLAIN_LV2_BINARY, nullptr), "SEND");
+    EXPECT_EQ (keySourceOf (QF8526_LV2_BINARY, nullptr), "");
+
+    QF8526Processor settings;
+    settings.setKeySource ("VOX");
+    juce::MemoryBlock voxBlob;
+    settings.getStateInformation (voxBlob);
+    EXPECT_EQ (keySourceOf (QF8526_PLAIN_LV2_BINARY, &voxBlob), "VOX");
+    settings.setKeySource ("");
+    juce::MemoryBlock sideChainBlob;
+    settings.getStateInformation (sideChainBlob);
+    EXPECT_EQ (keySourceOf (QF8526_PLAIN_LV2_BINARY, &sideChainBlob), "") << "a saved choice is kept as it is";
+}
+
 // Ardour's inline display: the host offers its queue_draw feature, the compressor asks it to draw
 // when its reduction moves, and the picture it renders on request (allocating nothing) shows each
 // strip's gain reduction as a bar filled from the left, full at 20 dB: strip A reduces a loud
