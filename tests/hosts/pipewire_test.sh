@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# PipeWire's filter-chain as the README sets it up: its configuration file, taken from the README
+# as it stands, on a private PipeWire daemon and WirePlumber (own runtime folder, own session bus),
+# with a stand-in for the speakers (a null sink) and one for a microphone (a loopback fed by a
+# player). Music played to QF.8526 (no side-chain) comes out of the speakers unchanged while the
+# microphone is silent and ducked while it carries a tone, keyed by QF.SEND on the microphone
+# across the key bus; both run without port lists.
+#   pipewire_test.sh README.md QF.8526-plain.lv2-library QF.SEND.lv2-library
+set -euo pipefail
+. "$(dirname "$0")/../support/own_namespace.sh"
+for tool in pipewire wireplumber pw-cli pw-link pw-play pw-record dbus-run-session; do
+    command -v $tool >/dev/null || { echo "missing $tool: scripts/setup installs it"; exit 1; }
+done
+readme=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LV2_PATH=$(realpath "$(dirname "$2")/.."):$(realpath "$(dirname "$3")/..")
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# The README's configuration: the fenced block after the line that names the file.
+awk '/pipewire.conf.d\/qf8526.conf/ { named = 1 } named && /^```/ { if (inside) exit; inside = 1; next } inside' \
+    "$readme" >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/qf8526.conf"
+grep -q qf8526-plain "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/qf8526.conf" \
+    || { echo "the README holds no filter-chain configuration"; exit 1; }
+# The machine's devices: speakers that drive the graph, and a microphone a player speaks into.
+cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/10-test-devices.conf" <<'CONF'
+context.objects = [
+    { factory = adapter
+      args = { factory.name = support.null-audio-sink node.name = "test-speakers" media.class = "Audio/Sink"
+               audio.position = [ FL FR ] priority.session = 3000 priority.driver = 3000 object.linger = true } }
+]
+context.modules = [
+    { name = libpipewire-module-loopback
+      args = { capture.props = { node.name = "test-mic-feed" media.class = "Audio/Sink" audio.position = [ FL FR ] }
+               playback.props = { node.name = "test-mic" media.class = "Audio/Source" audio.position = [ FL FR ]
+                                  priority.session = 3000 } } }
+]
+CONF
+
+# Music (1 kHz at -24 dBFS, 14 s) and a microphone's tone (200 Hz at -20 dBFS, 4 s).
+/usr/bin/python3 - "$work" <<'PY'
+import sys, wave, numpy as np
+def write(path, level_db, hz, seconds, rate=48000):
+    t = np.arange(int(rate * seconds)) / rate
+    x = 10 ** (level_db / 20) * np.sin(2 * np.pi * hz * t)
+    with wave.open(path, 'wb') as w:
+        w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
+        w.writeframes((np.repeat(x[:, None], 2, axis=1) * 32767).astype('<i2').tobytes())
+write(sys.argv[1] + '/music.wav', -24, 1000, 14)
+write(sys.argv[1] + '/voice.wav', -20, 200, 4)
+PY
+
+cat >"$work/graph.sh" <<'GRAPH'
+set -euo pipefail
+pids=()
+stop() { for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; wait "${pids[$i]}" 2>/dev/null || true; done; }
+trap stop EXIT
+within() { # SECONDS COMMAND…: the command succeeds within that time
+    local tries=$(($1 * 5)); shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.2; done
+    return 1
+}
+linked() { pw-link -l 2>/dev/null | grep -A1 "^$1:" | grep -q -- "-> $2:"; }
+pipewire >"$work/pipewire.log" 2>&1 &
+pids+=($!)
+within 10 pw-cli info 0 >/dev/null || { cat "$work/pipewire.log"; echo "PipeWire did not start"; exit 1; }
+wireplumber >"$work/wireplumber.log" 2>&1 &
+pids+=($!)
+# The session manager links both filters: the compressor to the speakers, the microphone to QF.SEND.
+within 20 linked qf8526.output test-speakers && within 20 linked test-mic qfsend.input \
+    || { pw-link -l; cat "$work/pipewire.log" "$work/wireplumber.log"; echo "the filters were not linked"; exit 1; }
+pw-record --target test-speakers -P '{ stream.capture.sink = true }' "$work/speakers.wav" &
+pids+=($!)
+within 10 linked test-speakers pw-record || { pw-link -l; echo "nothing records the speakers"; exit 1; }
+pw-play --target qf8526.input "$work/music.wav" &
+music=$!
+pids+=($music)
+sleep 5 # the music alone, with the microphone silent
+pw-play --target test-mic-feed "$work/voice.wav"
+wait "$music"
+GRAPH
+dbus-run-session -- env work="$work" bash "$work/graph.sh" || exit 1
+
+# Levels over quarter seconds: the music's own where it plays alone, ducked under the tone. A
+# busy unprivileged graph may drop a period, so each stretch is judged by its median.
+/usr/bin/python3 - "$work/speakers.wav" <<'PY'
+import sys, wave, numpy as np
+with wave.open(sys.argv[1]) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, channels)[:, 0] / 32768
+win = rate // 4
+db = np.array([20 * np.log10(np.sqrt(np.mean(x[i:i + win] ** 2)) + 1e-9) for i in range(0, len(x) - win, win)])
+sounding = np.flatnonzero(db > -60)
+if len(sounding) < 40:
+    sys.exit(f"the speakers heard {len(sounding) / 4} s of music, not 14")
+start = sounding[0]
+alone, ducked, after = db[start + 4:start + 18], db[start + 24:start + 34], db[start + 44:start + 54]
+music = -24 - 3.01  # a sine's RMS is 3 dB under its peak
+print(f"music alone {np.median(alone):.1f} dB, under the voice {np.median(ducked):.1f} dB, after it {np.median(after):.1f} dB (in: {music:.1f} dB)")
+if abs(np.median(alone) - music) > 0.5 or abs(np.median(after) - music) > 0.5:
+    sys.exit("the music did not come through unchanged while the microphone was silent")
+if not np.median(ducked) < music - 6:
+    sys.exit("the music did not duck under the microphone")
+PY
