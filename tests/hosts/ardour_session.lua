@@ -8,12 +8,19 @@ AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Sine Wave") -- -18 dBFS peak, 0 dBu, on every input
 AudioEngine:start(false)
 
--- The track's highest peak once the plug-ins have settled.
+-- The track's highest peak once the plug-ins have settled: after 0.8 s, peaks over 300 ms until
+-- two in a row agree within half a decibel (a busy machine runs the engine late), 6 s at most.
 local function level(route)
   ARDOUR.LuaAPI.usleep(800000)
-  route:peak_meter():reset_max()
-  ARDOUR.LuaAPI.usleep(300000)
-  return route:peak_meter():meter_level(0, ARDOUR.MeterType.MeterMaxPeak)
+  local last
+  for _ = 1, 20 do
+    route:peak_meter():reset_max()
+    ARDOUR.LuaAPI.usleep(300000)
+    local now = route:peak_meter():meter_level(0, ARDOUR.MeterType.MeterMaxPeak)
+    if last ~= nil and math.abs(now - last) < 0.5 then return now end
+    last = now
+  end
+  return last
 end
 
 local function compressor(session, track)

@@ -93,8 +93,11 @@ run() {
             view=$(xwininfo -tree -id "$(plugin_window)" | awk "/x[0-9]+\\+0\\+0 / { id = \$1 } END { print id }")
             [ -n "$view" ] || { echo "no plug-in view in the $track window"; xwininfo -tree -id "$(plugin_window)"; exit 1; }
         }
-        field() { # the inside of QF.SEND'"'"'s name field (at 150,40 in its view), without its outline
-            import -window "$view" png:- | convert - -crop 134x22+153+43 +repage "$out/$track-$1.png"
+        # The inside of QF.SEND'"'"'s name field (at 150,40 in its view), without its outline, and
+        # without the text caret (#42A2C8), which a window may show anywhere in the text or not at all.
+        field() {
+            import -window "$view" png:- | convert - -crop 134x22+153+43 +repage \
+                -fuzz 10% -fill "#0D0E0F" -opaque "#42A2C8" "$out/$track-$1.png"
         }
         differing() { compare -metric AE -fuzz 15% "$out/$track-$1.png" "$out/$track-$2.png" null: 2>&1 || true; }
         # mean COLUMN ROW WIDTH HEIGHT: the mean colour of an area of the view, 0..255
@@ -175,7 +178,7 @@ check_rename() { # TRACK ENTRY-X ENTRY-Y NAME
     unmodified "$1" opened
     grep -q '^title before "windows - Ardour"' "$home/$1.txt" || { echo "$1: the session was modified before the rename"; exit 1; }
     grep -q '^title after "\*windows - Ardour"' "$home/$1.txt" || { echo "$1: typing a name did not mark the session modified"; exit 1; }
-    # A reopened window may give the field the keyboard focus: its text caret differs, not more.
+    # The caret is left out of the pictures; what remains of a letter it crossed differs, not more.
     awk '/^pixels changed/ { exit !($6 + 0 > 150 && $9 + 0 < 60) }' "$home/$1.txt" \
         || { echo "$1: the name field did not show the typed name again after reopening"; exit 1; }
 }
