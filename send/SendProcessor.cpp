@@ -65,24 +65,48 @@ juce::String QFSendProcessor::cleanName (const juce::String& name)
     return cleaned.isEmpty() ? kDefaultName : cleaned;
 }
 
-void QFSendProcessor::setName (const juce::String& newName, bool user)
+bool QFSendProcessor::applyName (const juce::String& newName, Naming naming)
 {
+    const juce::ScopedLock hold (nameLock);
+    if (naming == Naming::track && userNamed)
+        return false;
     const auto previous = sendName;
     const bool wasUserNamed = userNamed;
     sendName = cleanName (newName);
-    if (user)
+    if (naming == Naming::user || naming == Naming::restoredUser)
         userNamed = true;
+    else if (naming == Naming::restoredTrack)
+        userNamed = false;
+    // Staged under the lock, so that the name published is the last one applied.
     writer.stageName (sendName.toStdString());
+    return naming == Naming::user && (sendName != previous || ! wasUserNamed);
+}
+
+void QFSendProcessor::setName (const juce::String& newName, bool user)
+{
     // A name the user types is saved with the project, so the host must learn of it; a track
-    // name or a restore is the host's own doing.
-    if (user && (sendName != previous || ! wasUserNamed))
+    // name or a restore is the host's own doing. Told outside the lock: hosts may ask for the
+    // state from inside.
+    if (applyName (newName, user ? Naming::user : Naming::host))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+juce::String QFSendProcessor::getSendName() const
+{
+    const juce::ScopedLock hold (nameLock);
+    return sendName;
+}
+
+bool QFSendProcessor::isUserNamed() const
+{
+    const juce::ScopedLock hold (nameLock);
+    return userNamed;
 }
 
 void QFSendProcessor::updateTrackProperties (const TrackProperties& properties)
 {
-    if (! userNamed && properties.name.isNotEmpty())
-        setName (properties.name, false);
+    if (properties.name.isNotEmpty())
+        applyName (properties.name, Naming::track);
 }
 
 void QFSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -122,8 +146,11 @@ void QFSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void QFSendProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     juce::ValueTree state (kStateType);
-    state.setProperty (kName, sendName, nullptr);
-    state.setProperty (kUser, userNamed, nullptr);
+    {
+        const juce::ScopedLock hold (nameLock);
+        state.setProperty (kName, sendName, nullptr);
+        state.setProperty (kUser, userNamed, nullptr);
+    }
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
 }
@@ -133,6 +160,6 @@ void QFSendProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = border::readXmlBlob (data, sizeInBytes, kStateType.toString());
     if (xml == nullptr)
         return;
-    userNamed = xml->getBoolAttribute (kUser, false);
-    setName (xml->getStringAttribute (kName, kDefaultName), false);
+    applyName (xml->getStringAttribute (kName, kDefaultName),
+               xml->getBoolAttribute (kUser, false) ? Naming::restoredUser : Naming::restoredTrack);
 }

@@ -31,15 +31,17 @@ public:
     void updateTrackProperties (const TrackProperties& properties) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Cleans and applies a sender name; user is true when the user typed it. Message thread. */
+    /** Cleans and applies a sender name; user is true when the user typed it. Any thread but the
+        audio thread: hosts name tracks and restore states from threads of their own. */
     void setName (const juce::String& newName, bool user);
 
     /** The name as published: upper case, allowed characters only, trimmed, at most 16. */
     static juce::String cleanName (const juce::String& name);
 
-    /** The published name, and whether the user typed it (else it follows the track). */
-    const juce::String& getSendName() const noexcept { return sendName; }
-    bool isUserNamed() const noexcept { return userNamed; }
+    /** The published name, and whether the user typed it (else it follows the track). Any thread
+        but the audio thread. */
+    juce::String getSendName() const;
+    bool isUserNamed() const;
 
     /** Peak level of the recent input blocks, decaying per block. Any thread. */
     float getInputLevel() const noexcept { return inputLevel.load (std::memory_order_relaxed); }
@@ -58,9 +60,25 @@ private:
 
     void timerCallback() override;
 
+    /** Where a name comes from: the user, the host (a restore keeps the flag it read), or the
+        track (taken only while the user has named nothing). */
+    enum class Naming
+    {
+        user,
+        host,
+        restoredUser,
+        restoredTrack,
+        track
+    };
+    /** Applies a name; true when the user typed a new one, which the host must learn of. */
+    bool applyName (const juce::String& newName, Naming naming);
+
     std::atomic<float> inputLevel{ 0.0f };
     std::atomic<uint32_t> processedBlocks{ 0 };
     keybus::Writer writer;
+    // The name and its flag change together: a host may save or restore the state on its own
+    // thread while its message thread passes the track's name. Never taken on the audio thread.
+    juce::CriticalSection nameLock;
     juce::String sendName{ keybus::kUnnamedSender };
     bool userNamed = false;
 

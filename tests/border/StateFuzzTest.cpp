@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
+#include <vector>
 
 using namespace testsupport;
 
@@ -205,4 +208,72 @@ TEST (StateFuzz, UnknownSettingsAreNotCarriedIntoLaterSaves)
     EXPECT_LT (after.getSize(), 4096u);
     EXPECT_FALSE (textOf (after).find ("u19999") != std::string::npos);
     EXPECT_FALSE (textOf (after).find ("EXTRA") != std::string::npos);
+}
+
+// A host names the track from its message thread while it saves and restores the state on a
+// thread of its own, and the user types a name meanwhile: every call sees a whole name with its
+// flag (the name's storage was freed under a reader before), and the last restore decides.
+TEST (StateFuzz, TheSendersNameTakesTrackNamesRestoresAndSavesFromSeveralThreadsAtOnce)
+{
+    keybus::test::ScopedRegion bus{ "fuzzthreads" };
+    QFSendProcessor p (keybus::test::testRegion);
+    QFSendProcessor source (keybus::test::testRegion);
+    source.setName ("TYPED BY USER", true);
+    const auto userBlob = saved (source);
+    QFSendProcessor fromTrack (keybus::test::testRegion);
+    fromTrack.updateTrackProperties (
+        []
+        {
+            juce::AudioProcessor::TrackProperties t;
+            t.name = "Track Name";
+            return t;
+        }());
+    const auto trackBlob = saved (fromTrack);
+
+    constexpr int kRounds = 4000;
+    const juce::StringArray allowed{ "SEND", "TYPED BY USER", "TRACK NAME", "KICK 1", "KICK 2", "TYPED" };
+    std::atomic<bool> wrong{ false };
+    std::vector<std::thread> threads;
+    threads.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                juce::AudioProcessor::TrackProperties t;
+                t.name = i % 2 == 0 ? "Kick 1" : "Kick 2";
+                p.updateTrackProperties (t);
+            }
+        });
+    threads.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                const auto& blob = i % 2 == 0 ? userBlob : trackBlob;
+                p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+            }
+        });
+    threads.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < kRounds; ++i)
+                if (! allowed.contains (p.getSendName()) || saved (p).isEmpty())
+                    wrong = true;
+        });
+    threads.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < kRounds / 4; ++i)
+                p.setName ("typed", true);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_FALSE (wrong.load()) << "a name that no call gave";
+
+    p.setStateInformation (trackBlob.getData(), static_cast<int> (trackBlob.getSize()));
+    EXPECT_EQ (p.getSendName(), "TRACK NAME");
+    EXPECT_FALSE (p.isUserNamed());
+    p.setStateInformation (userBlob.getData(), static_cast<int> (userBlob.getSize()));
+    EXPECT_EQ (p.getSendName(), "TYPED BY USER");
+    EXPECT_TRUE (p.isUserNamed());
 }
