@@ -23,8 +23,13 @@ constexpr const char* kControllerKey = "JuceVST3EditController";
     framework's controllers. Message-thread calls, rare: one lock. */
 struct Registry
 {
+    struct Point
+    {
+        Vst::IConnectionPoint* framework;
+        GuardedConnectionPoint::Side side;
+    };
     std::mutex lock;
-    std::map<const Vst::IConnectionPoint*, Vst::IConnectionPoint*> points;
+    std::map<const Vst::IConnectionPoint*, Point> points;
     std::set<const void*> controllers;
 
     static Registry& get()
@@ -34,13 +39,17 @@ struct Registry
     }
 };
 
-/** The framework's point behind one of ours, or what the host gave (its own proxy). */
-Vst::IConnectionPoint* frameworkSide (Vst::IConnectionPoint* given)
+/** The framework's point behind one of ours, or what the host gave (its own proxy); null for a
+    point of ours on the given side (itself, or another of its kind: the framework's pair would
+    take it for its partner). */
+Vst::IConnectionPoint* frameworkSide (Vst::IConnectionPoint* given, GuardedConnectionPoint::Side own)
 {
     auto& registry = Registry::get();
     const std::lock_guard<std::mutex> held (registry.lock);
     const auto found = registry.points.find (given);
-    return found != registry.points.end() ? found->second : given;
+    if (found == registry.points.end())
+        return given;
+    return found->second.side != own ? found->second.framework : nullptr;
 }
 
 bool isLiveController (int64 address)
@@ -80,11 +89,12 @@ private:
 };
 } // namespace
 
-GuardedConnectionPoint::GuardedConnectionPoint (Vst::IConnectionPoint* framework) : innerPoint (framework)
+GuardedConnectionPoint::GuardedConnectionPoint (Vst::IConnectionPoint* framework, Side side)
+    : innerPoint (framework), ownSide (side)
 {
     auto& registry = Registry::get();
     const std::lock_guard<std::mutex> held (registry.lock);
-    registry.points[this] = framework;
+    registry.points[this] = { framework, side };
 }
 
 GuardedConnectionPoint::~GuardedConnectionPoint()
@@ -102,7 +112,10 @@ tresult PLUGIN_API GuardedConnectionPoint::connect (Vst::IConnectionPoint* other
         return kInvalidArgument;
     if (innerPoint == nullptr)
         return kNotImplemented;
-    return guarded (kInternalError, [&] { return innerPoint->connect (frameworkSide (other)); });
+    auto* partner = frameworkSide (other, ownSide);
+    if (partner == nullptr)
+        return kResultFalse;
+    return guarded (kInternalError, [&] { return innerPoint->connect (partner); });
 }
 
 tresult PLUGIN_API GuardedConnectionPoint::disconnect (Vst::IConnectionPoint* other)
@@ -111,7 +124,10 @@ tresult PLUGIN_API GuardedConnectionPoint::disconnect (Vst::IConnectionPoint* ot
         return kInvalidArgument;
     if (innerPoint == nullptr)
         return kNotImplemented;
-    return guarded (kInternalError, [&] { return innerPoint->disconnect (frameworkSide (other)); });
+    auto* partner = frameworkSide (other, ownSide);
+    if (partner == nullptr)
+        return kResultFalse;
+    return guarded (kInternalError, [&] { return innerPoint->disconnect (partner); });
 }
 
 tresult GuardedConnectionPoint::deliverToComponent (Vst::IMessage* message)

@@ -18,9 +18,16 @@ public:
     Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
 
+    /** Which of a pair a point belongs to: a component connects to a controller only. */
+    enum class Side
+    {
+        component,
+        controller
+    };
+
 protected:
     /** Takes over the reference to the framework's point; null: the object has none to connect. */
-    explicit GuardedConnectionPoint (Steinberg::Vst::IConnectionPoint* framework);
+    GuardedConnectionPoint (Steinberg::Vst::IConnectionPoint* framework, Side side);
     ~GuardedConnectionPoint();
     GuardedConnectionPoint (const GuardedConnectionPoint&) = delete;
     GuardedConnectionPoint& operator= (const GuardedConnectionPoint&) = delete;
@@ -30,6 +37,9 @@ protected:
     Steinberg::tresult deliverToComponent (Steinberg::Vst::IMessage* message);
 
     Steinberg::Vst::IConnectionPoint* const innerPoint;
+
+private:
+    const Side ownSide;
 };
 
 /** A framework controller of ours is alive at this address (the one its message names), from

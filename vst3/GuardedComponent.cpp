@@ -17,7 +17,7 @@ using namespace Steinberg;
 using border::guarded;
 
 GuardedComponent::GuardedComponent (Vst::IComponent* framework)
-    : GuardedConnectionPoint (queried<Vst::IConnectionPoint> (framework)),
+    : GuardedConnectionPoint (queried<Vst::IConnectionPoint> (framework), Side::component),
       GuardedUnitInfo (queried<Vst::IUnitInfo> (framework)), inner (framework),
       innerProcessor (queried<Vst::IAudioProcessor> (framework)),
       innerRequirements (queried<Vst::IProcessContextRequirements> (framework))
@@ -108,7 +108,24 @@ tresult PLUGIN_API GuardedComponent::setBusArrangements (Vst::SpeakerArrangement
     if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
         return kInvalidArgument;
     return guarded (kInternalError,
-                    [&] { return innerProcessor->setBusArrangements (inputs, numIns, outputs, numOuts); });
+                    [&]
+                    {
+                        // The framework takes part of a layout it then refuses: a refusal must
+                        // leave the buses as they were, so the layout before is put back.
+                        Vst::SpeakerArrangement before[2][kMaxBuses]{};
+                        int32 counts[2]{};
+                        for (const auto dir : { Vst::kInput, Vst::kOutput })
+                        {
+                            counts[dir] = std::min (inner->getBusCount (Vst::kAudio, dir), int32{ kMaxBuses });
+                            for (int32 b = 0; b < counts[dir]; ++b)
+                                innerProcessor->getBusArrangement (dir, b, before[dir][b]);
+                        }
+                        const tresult result = innerProcessor->setBusArrangements (inputs, numIns, outputs, numOuts);
+                        if (result != kResultOk)
+                            innerProcessor->setBusArrangements (before[Vst::kInput], counts[Vst::kInput],
+                                                                before[Vst::kOutput], counts[Vst::kOutput]);
+                        return result;
+                    });
 }
 
 tresult PLUGIN_API GuardedComponent::getBusArrangement (Vst::BusDirection dir, int32 index,
@@ -152,15 +169,61 @@ tresult PLUGIN_API GuardedComponent::setProcessing (TBool state)
     return guarded (kInternalError, [&] { return innerProcessor->setProcessing (state); });
 }
 
+bool GuardedComponent::impossibleBuses (const Vst::ProcessData& data) noexcept
+{
+    if (data.numInputs < 0 || data.numOutputs < 0 || data.numInputs > kMaxBuses || data.numOutputs > kMaxBuses
+        || (data.numInputs > 0 && data.inputs == nullptr) || (data.numOutputs > 0 && data.outputs == nullptr))
+        return true;
+    for (int direction = 0; direction < 2; ++direction)
+    {
+        const auto* buses = direction == 0 ? data.inputs : data.outputs;
+        for (int32 b = 0; b < (direction == 0 ? data.numInputs : data.numOutputs); ++b)
+            if (buses[b].numChannels < 0 || buses[b].numChannels > kMaxChannels
+                || (buses[b].numChannels > 0 && buses[b].channelBuffers32 == nullptr))
+                return true;
+    }
+    return false;
+}
+
+void GuardedComponent::silenceUnsharedOutputs (Vst::ProcessData& data) noexcept
+{
+    const size_t bytes = static_cast<size_t> (data.numSamples) * sampleBytes (data.symbolicSampleSize);
+    const auto sharedWithAnInput = [&data] (const void* channel)
+    {
+        for (int32 b = 0; b < data.numInputs; ++b)
+            for (int32 c = 0; c < data.inputs[b].numChannels; ++c)
+                if (data.inputs[b].channelBuffers32[c] == channel)
+                    return true;
+        return false;
+    };
+    for (int32 b = 0; b < data.numOutputs; ++b)
+        for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
+        {
+            auto* channel = reinterpret_cast<char*> (data.outputs[b].channelBuffers32[c]);
+            if (channel != nullptr && ! sharedWithAnInput (channel))
+                std::memset (channel, 0, bytes);
+        }
+}
+
 tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
 {
-    if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0)
+    if (data.numSamples < 0 || impossibleBuses (data))
         return kInvalidArgument;
+    if (data.symbolicSampleSize != sampleSize.load (std::memory_order_relaxed))
+    {
+        silenceOutputs (data); // samples of a size the setup did not announce: refused, in silence
+        return kInvalidArgument;
+    }
+    // Buses the host never activated, the framework leaves as the host handed them over: they
+    // sound silence instead. Channels the host shares with an input (processing in place) carry
+    // this call's input already.
+    silenceUnsharedOutputs (data);
     bool finished = false;
     const tresult result = guarded (kInternalError,
                                     [&]
                                     {
-                                        const tresult processed = data.numSamples > maxBlock.load (std::memory_order_relaxed)
+                                        const tresult processed =
+                                            data.numSamples > maxBlock.load (std::memory_order_relaxed)
                                             ? processInPieces (data)
                                             : processWhole (data);
                                         finished = true;
@@ -182,8 +245,7 @@ void GuardedComponent::silenceOutputs (Vst::ProcessData& data) noexcept
 {
     if (data.outputs == nullptr)
         return;
-    const size_t bytes = static_cast<size_t> (data.numSamples)
-        * (sampleSize.load (std::memory_order_relaxed) == Vst::kSample64 ? sizeof (double) : sizeof (float));
+    const size_t bytes = static_cast<size_t> (data.numSamples) * sampleBytes (data.symbolicSampleSize);
     for (int32 b = 0; b < data.numOutputs; ++b)
     {
         auto** channels = reinterpret_cast<char**> (data.outputs[b].channelBuffers32);
@@ -196,19 +258,6 @@ void GuardedComponent::silenceOutputs (Vst::ProcessData& data) noexcept
 
 tresult GuardedComponent::processInPieces (Vst::ProcessData& data)
 {
-    if (data.numInputs > kMaxBuses || data.numOutputs > kMaxBuses)
-        return kInvalidArgument;
-    for (int direction = 0; direction < 2; ++direction)
-    {
-        const auto* buses = direction == 0 ? data.inputs : data.outputs;
-        const int32 numBuses = direction == 0 ? data.numInputs : data.numOutputs;
-        if (numBuses > 0 && buses == nullptr)
-            return kInvalidArgument;
-        for (int32 b = 0; b < numBuses; ++b)
-            if (buses[b].numChannels < 0 || buses[b].numChannels > kMaxChannels)
-                return kInvalidArgument;
-    }
-
     const int32 length = maxBlock.load (std::memory_order_relaxed);
     Vst::ProcessContext context = data.processContext != nullptr ? *data.processContext : Vst::ProcessContext{};
     uint64 outputSilence[kMaxBuses];
@@ -242,8 +291,7 @@ tresult GuardedComponent::processInPieces (Vst::ProcessData& data)
 
 void GuardedComponent::offsetBuses (const Vst::AudioBusBuffers* from, int32 numBuses, int direction, int32 offset)
 {
-    const size_t sampleBytes =
-        sampleSize.load (std::memory_order_relaxed) == Vst::kSample64 ? sizeof (double) : sizeof (float);
+    const size_t bytes = sampleBytes (sampleSize.load (std::memory_order_relaxed));
     for (int32 b = 0; b < numBuses; ++b)
     {
         auto& to = pieceBuses[direction][b];
@@ -253,7 +301,7 @@ void GuardedComponent::offsetBuses (const Vst::AudioBusBuffers* from, int32 numB
             continue;
         for (int32 c = 0; c < from[b].numChannels; ++c)
             pieceChannels[direction][b][c] =
-                channels[c] != nullptr ? channels[c] + static_cast<size_t> (offset) * sampleBytes : nullptr;
+                channels[c] != nullptr ? channels[c] + static_cast<size_t> (offset) * bytes : nullptr;
         to.channelBuffers32 = reinterpret_cast<Vst::Sample32**> (pieceChannels[direction][b]);
     }
 }
@@ -265,8 +313,9 @@ uint32 PLUGIN_API GuardedComponent::getTailSamples()
 
 uint32 PLUGIN_API GuardedComponent::getProcessContextRequirements()
 {
-    return innerRequirements == nullptr ? 0u
-                                        : guarded (0u, [&] { return innerRequirements->getProcessContextRequirements(); });
+    return innerRequirements == nullptr
+        ? 0u
+        : guarded (0u, [&] { return innerRequirements->getProcessContextRequirements(); });
 }
 
 tresult PLUGIN_API GuardedComponent::queryInterface (const TUID wanted, void** obj)

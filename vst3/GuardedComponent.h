@@ -34,7 +34,8 @@ public:
     Steinberg::int32 PLUGIN_API getBusCount (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
     Steinberg::tresult PLUGIN_API getBusInfo (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                               Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
-    Steinberg::tresult PLUGIN_API getRoutingInfo (Steinberg::Vst::RoutingInfo& in, Steinberg::Vst::RoutingInfo& out) override;
+    Steinberg::tresult PLUGIN_API getRoutingInfo (Steinberg::Vst::RoutingInfo& in,
+                                                  Steinberg::Vst::RoutingInfo& out) override;
     Steinberg::tresult PLUGIN_API activateBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 index, Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override;
@@ -42,7 +43,8 @@ public:
     Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override;
 
     // IAudioProcessor
-    Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+    Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs,
+                                                      Steinberg::int32 numIns,
                                                       Steinberg::Vst::SpeakerArrangement* outputs,
                                                       Steinberg::int32 numOuts) override;
     Steinberg::tresult PLUGIN_API getBusArrangement (Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
@@ -74,8 +76,16 @@ private:
     ~GuardedComponent() override;
 
     Steinberg::tresult processWhole (Steinberg::Vst::ProcessData& data);
+    /** Buses no host could hand over: missing arrays, channel counts out of range, no channels. */
+    static bool impossibleBuses (const Steinberg::Vst::ProcessData& data) noexcept;
     /** Silence on every output channel the host handed over. */
     void silenceOutputs (Steinberg::Vst::ProcessData& data) noexcept;
+    /** Silence on the output channels that are not also an input's. */
+    static void silenceUnsharedOutputs (Steinberg::Vst::ProcessData& data) noexcept;
+    static size_t sampleBytes (Steinberg::int32 symbolicSampleSize) noexcept
+    {
+        return symbolicSampleSize == Steinberg::Vst::kSample64 ? sizeof (double) : sizeof (float);
+    }
     /** Runs a block longer than the processing setup announced in pieces of the announced length. */
     Steinberg::tresult processInPieces (Steinberg::Vst::ProcessData& data);
     void offsetBuses (const Steinberg::Vst::AudioBusBuffers* from, Steinberg::int32 numBuses, int direction,

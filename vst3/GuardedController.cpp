@@ -145,7 +145,7 @@ class GuardedController final : public Vst::IEditController,
 {
 public:
     GuardedController (Vst::IEditController* framework, const void* frameworkAddress)
-        : GuardedConnectionPoint (queried<Vst::IConnectionPoint> (framework)),
+        : GuardedConnectionPoint (queried<Vst::IConnectionPoint> (framework), Side::controller),
           GuardedUnitInfo (queried<Vst::IUnitInfo> (framework)), inner (framework),
           inner2 (queried<Vst::IEditController2> (framework)), innerMidi (queried<Vst::IMidiMapping> (framework)),
           innerListener (queried<Vst::ChannelContext::IInfoListener> (framework)), address (frameworkAddress)

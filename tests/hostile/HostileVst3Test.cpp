@@ -441,3 +441,168 @@ TEST (HostileVst3, ACallThatFailsHalfWayLeavesSilence)
                     [&] (int) { return std::string (product.name); });
     }
 }
+
+// Process calls that do not match what the host set up or activated, and connections no pair
+// makes: each is answered (refused, or sounding silence), never a crash, a stale buffer or a
+// changed layout, and the plug-in plays on as before.
+TEST (HostileVst3, CallsUnlikeTheSetupAndConnectionsNoPairMakesAreAnsweredAndChangeNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::string (Subject&)> run;
+    };
+    /** A call of kBlock frames with the buses given; null pointers where a count says otherwise. */
+    const auto rawCall = [] (Vst3Plugin& plugin, int32 numInputs, Vst::AudioBusBuffers* inputs, int32 numOutputs,
+                             Vst::AudioBusBuffers* outputs, int32 sampleSize = Vst::kSample32)
+    {
+        Vst::ProcessData data;
+        data.symbolicSampleSize = sampleSize;
+        data.numSamples = kBlock;
+        data.numInputs = numInputs;
+        data.inputs = inputs;
+        data.numOutputs = numOutputs;
+        data.outputs = outputs;
+        return plugin.getProcessor().process (data);
+    };
+    const auto bus = [] (float** channels)
+    {
+        Vst::AudioBusBuffers b;
+        b.numChannels = 2;
+        b.channelBuffers32 = channels;
+        return b;
+    };
+    const auto peak = [] (const std::vector<float>& samples)
+    {
+        float most = 0.0f;
+        for (const float x : samples)
+            most = std::max (most, std::abs (x));
+        return most;
+    };
+    const Case cases[]{
+        { "inputs counted but missing",
+          [&] (Subject& s) -> std::string
+          {
+              std::vector<float> left (kBlock), right (kBlock);
+              float* channels[]{ left.data(), right.data() };
+              auto out = bus (channels);
+              return rawCall (s.get(), 1, nullptr, 1, &out) == kResultOk ? "answered kResultOk" : "";
+          } },
+        { "outputs counted but missing",
+          [&] (Subject& s) -> std::string
+          {
+              std::vector<float> left (kBlock), right (kBlock);
+              float* channels[]{ left.data(), right.data() };
+              auto in = bus (channels);
+              return rawCall (s.get(), 1, &in, 1, nullptr) == kResultOk ? "answered kResultOk" : "";
+          } },
+        { "channels counted but missing",
+          [&] (Subject& s) -> std::string
+          {
+              auto in = bus (nullptr), out = bus (nullptr);
+              return rawCall (s.get(), 1, &in, 1, &out) == kResultOk ? "answered kResultOk" : "";
+          } },
+        { "64-bit samples after a 32-bit setup",
+          [&] (Subject& s) -> std::string
+          {
+              std::vector<double> in0 (kBlock, 0.5), in1 (kBlock, 0.5), out0 (kBlock, 0.25), out1 (kBlock, 0.25);
+              double* ins[]{ in0.data(), in1.data() };
+              double* outs[]{ out0.data(), out1.data() };
+              auto in = bus (nullptr), out = bus (nullptr);
+              in.channelBuffers64 = ins;
+              out.channelBuffers64 = outs;
+              if (rawCall (s.get(), 1, &in, 1, &out, Vst::kSample64) == kResultOk)
+                  return "answered kResultOk";
+              for (const auto* channel : { &out0, &out1 })
+                  for (const double x : *channel)
+                      if (x != 0.0)
+                          return "the output kept " + std::to_string (x);
+              return {};
+          } },
+        { "an output bus the host switched off",
+          [&] (Subject& s) -> std::string
+          {
+              auto& plugin = s.get();
+              plugin.getComponent().activateBus (Vst::kAudio, Vst::kOutput, 0, false);
+              plugin.setStaleOutput (0.25f);
+              plugin.process (kBlock);
+              plugin.setStaleOutput (0.0f);
+              for (int c = 0; c < 2; ++c)
+                  for (const float x : plugin.output (c))
+                      if (x == 0.25f)
+                          return "the output kept the host's old 0.25";
+              plugin.getComponent().activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+              return {};
+          } },
+        { "a layout the plug-in refuses",
+          [&] (Subject& s) -> std::string
+          {
+              auto& plugin = s.get();
+              auto& processor = plugin.getProcessor();
+              processor.setProcessing (false);
+              plugin.getComponent().setActive (false);
+              // Stereo in, mono out: the framework refused it, but had already taken the mono.
+              Vst::SpeakerArrangement ins[]{ Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono };
+              Vst::SpeakerArrangement outs[]{ Vst::SpeakerArr::kMono };
+              const int32 inputs = plugin.getComponent().getBusCount (Vst::kAudio, Vst::kInput);
+              if (processor.setBusArrangements (ins, inputs, outs, 1) == kResultOk)
+                  return "stereo in, mono out accepted";
+              Vst::SpeakerArrangement now = 0;
+              processor.getBusArrangement (Vst::kOutput, 0, now);
+              if (now != Vst::SpeakerArr::kStereo)
+                  return "the refused layout left the output at " + std::to_string (now);
+              plugin.start (kRate, kBlock);
+              plugin.process (kBlock);
+              plugin.process (kBlock);
+              if (! (peak (plugin.output (1)) > 0.01f))
+                  return "the second channel went silent";
+              return {};
+          } },
+        { "a controller connected to itself and to another controller",
+          [&] (Subject& s) -> std::string
+          {
+              // Controllers no component was connected to yet, as a host has them before it pairs.
+              auto& factory = s.get().getFactory();
+              std::string failed;
+              auto* first = testsupport::createFrom<Vst::IEditController> (factory, kVstComponentControllerClass);
+              auto* second = testsupport::createFrom<Vst::IEditController> (factory, kVstComponentControllerClass);
+              if (first == nullptr || second == nullptr)
+                  return "no controller made";
+              first->initialize (nullptr);
+              second->initialize (nullptr);
+              Vst::IConnectionPoint *own = nullptr, *another = nullptr;
+              first->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&own));
+              second->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&another));
+              if (own == nullptr || another == nullptr)
+                  return "no connection point";
+              if (own->connect (own) == kResultOk || own->connect (another) == kResultOk)
+                  failed = "a controller took a controller for its component";
+              own->disconnect (another);
+              own->disconnect (own);
+              own->release();
+              another->release();
+              for (auto* controller : { first, second })
+              {
+                  controller->terminate();
+                  controller->release();
+              }
+              return failed;
+          } },
+    };
+    for (const auto& product : kProducts)
+        expectNone (testsupport::runForked (static_cast<int> (std::size (cases)),
+                                            [&] (int i)
+                                            {
+                                                Subject subject{ product, nullptr };
+                                                const auto before = subject.get().state();
+                                                if (auto failed = cases[i].run (subject); ! failed.empty())
+                                                    return failed;
+                                                if (! (peak (subject.get().output (0)) >= 0.0f))
+                                                    return std::string ("no output");
+                                                subject.get().process (kBlock);
+                                                if (! (peak (subject.get().output (0)) > 0.01f))
+                                                    return std::string ("silent afterwards");
+                                                return subject.after (before, true);
+                                            }),
+                    [&] (int i) { return std::string (product.name) + ", " + cases[i].what; });
+}
