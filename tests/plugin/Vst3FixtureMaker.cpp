@@ -1,0 +1,81 @@
+// Writes the saved-state fixtures from a release's own VST3 bundles, as a host saves them after
+// a user set everything in saved::kCompressor (and named a sender): the processor's settings
+// reach each bundle as its component's state, then the component and the controller save.
+//   vst3_fixture_maker QF.8526-library QF.SEND-library  (writes into the fixtures folder)
+#include "SavedSettings.h"
+#include "compressor/processor/PluginProcessor.h"
+#include "keybus/TestRegion.h"
+#include "send/SendProcessor.h"
+#include "support/Vst3Host.h"
+
+#include <cstdio>
+
+namespace
+{
+using testsupport::Vst3Plugin;
+
+constexpr size_t kMagicBytes = 15, kLengthBytes = 8; // the framework's section after our state
+
+/** A saved stream with the processor's part replaced by blob, the framework's section kept. */
+std::vector<char> withOurPart (const std::vector<char>& saved, const juce::MemoryBlock& blob)
+{
+    uint64_t privateLength = 0;
+    std::memcpy (&privateLength, saved.data() + saved.size() - kMagicBytes - kLengthBytes, kLengthBytes);
+    const size_t ours = saved.size() - kMagicBytes - 2 * kLengthBytes - privateLength;
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    std::vector<char> out (bytes, bytes + blob.getSize());
+    out.insert (out.end(), saved.begin() + static_cast<std::ptrdiff_t> (ours), saved.end());
+    return out;
+}
+
+bool write (const char* name, const std::vector<char>& bytes)
+{
+    // A controller that keeps nothing saves an empty state: the host keeps the empty file.
+    const auto file = saved::fixture (name);
+    return bytes.empty() ? (file.deleteFile() && file.create().wasOk())
+                         : file.replaceWithData (bytes.data(), bytes.size());
+}
+
+bool save (const char* binary, const juce::MemoryBlock& settings, const char* component, const char* controller)
+{
+    Vst3Plugin plugin (binary);
+    if (! plugin.loaded() || plugin.restore (withOurPart (plugin.state(), settings)) != Steinberg::kResultOk)
+        return false;
+    testsupport::MemoryStream controllerState;
+    plugin.getController().getState (&controllerState);
+    return write (component, plugin.state()) && write (controller, controllerState.bytes);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: vst3_fixture_maker QF.8526-library QF.SEND-library\n");
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI framework;
+    keybus::test::ScopedRegion bus{ "fixturemaker" };
+
+    QF8526Processor compressor (keybus::test::testRegion);
+    for (const auto& setting : saved::kCompressor)
+        for (auto* parameter : compressor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                ranged != nullptr && ranged->getParameterID() == setting.id)
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (setting.plain));
+    compressor.setKeySource (saved::kKeySource);
+    compressor.setKeyDelayMs (saved::kKeyDelayMs);
+    compressor.setUiScale (saved::kUiScale);
+    juce::MemoryBlock compressorState;
+    compressor.getStateInformation (compressorState);
+
+    QFSendProcessor sender (keybus::test::testRegion);
+    sender.setName (saved::kSenderName, true);
+    juce::MemoryBlock senderState;
+    sender.getStateInformation (senderState);
+
+    const bool written = save (argv[1], compressorState, saved::kCompressorComponent, saved::kCompressorController)
+        && save (argv[2], senderState, saved::kSenderComponent, saved::kSenderController);
+    std::fprintf (stderr, written ? "written\n" : "failed\n");
+    return written ? 0 : 1;
+}

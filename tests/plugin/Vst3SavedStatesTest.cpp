@@ -1,0 +1,105 @@
+// States that release 1.4.1's VST3 bundles saved (fixtures/, written by Vst3FixtureMaker from
+// that release's bundles) load into this build's bundles through the plain VST3 interfaces, as a
+// host reopening a project does: every setting comes back, in the component (as its next save
+// says) and in the controller (as the host's generic editor shows it).
+#include "SavedSettings.h"
+#include "compressor/processor/PluginProcessor.h"
+#include "keybus/TestRegion.h"
+#include "send/SendProcessor.h"
+#include "support/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace Steinberg;
+using testsupport::Vst3Plugin;
+
+constexpr size_t kMagicBytes = 15, kLengthBytes = 8; // the framework's section after our state
+
+std::vector<char> bytesOf (const char* name)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (saved::fixture (name).existsAsFile()) << name;
+    saved::fixture (name).loadFileAsData (block);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    return { bytes, bytes + block.getSize() };
+}
+
+/** The processor's own part of a saved component state. */
+std::vector<char> ourPart (const std::vector<char>& stream)
+{
+    uint64_t privateLength = 0;
+    std::memcpy (&privateLength, stream.data() + stream.size() - kMagicBytes - kLengthBytes, kLengthBytes);
+    return { stream.begin(),
+             stream.begin()
+                 + static_cast<std::ptrdiff_t> (stream.size() - kMagicBytes - 2 * kLengthBytes - privateLength) };
+}
+
+/** A plug-in reopened from the fixtures: the component's state, then the controller's. */
+void reopen (Vst3Plugin& plugin, const char* component, const char* controller)
+{
+    ASSERT_TRUE (plugin.loaded());
+    ASSERT_EQ (plugin.restore (bytesOf (component)), kResultOk);
+    // The controller saved nothing of its own: what it answers for that is its business, but the
+    // values it shows must stay the component's.
+    testsupport::MemoryStream controllerState (bytesOf (controller));
+    plugin.getController().setState (&controllerState);
+}
+
+/** The controller's plain value of the parameter titled like ours. */
+double controllerPlain (Vst::IEditController& controller, const juce::String& title)
+{
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        controller.getParameterInfo (i, info);
+        if (juce::String (
+                juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)))
+            == title)
+            return controller.normalizedParamToPlain (info.id, controller.getParamNormalized (info.id));
+    }
+    ADD_FAILURE() << "no parameter titled " << title;
+    return 0.0;
+}
+} // namespace
+
+TEST (Vst3SavedStates, QF8526StatesSavedByRelease141LoadEverySetting)
+{
+    keybus::test::ScopedRegion bus{ "savedstates" };
+    Vst3Plugin plugin (QF8526_VST3_BINARY);
+    reopen (plugin, saved::kCompressorComponent, saved::kCompressorController);
+
+    const auto ours = ourPart (plugin.state());
+    QF8526Processor reader (keybus::test::testRegion);
+    reader.setStateInformation (ours.data(), static_cast<int> (ours.size()));
+    EXPECT_EQ (reader.getKeySource(), saved::kKeySource);
+    EXPECT_FLOAT_EQ (reader.getKeyDelayMs(), saved::kKeyDelayMs);
+    EXPECT_FLOAT_EQ (reader.getUiScale(), saved::kUiScale);
+    for (const auto& setting : saved::kCompressor)
+    {
+        SCOPED_TRACE (setting.id);
+        for (auto* parameter : reader.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                ranged != nullptr && ranged->getParameterID() == setting.id)
+            {
+                EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getValue()), setting.plain, 1e-3f) << "component";
+                // The controller's plain values are the parameter's normalised ones (the
+                // framework's mapping), so the host shows what the component holds.
+                EXPECT_NEAR (controllerPlain (plugin.getController(), ranged->getName (128)), ranged->getValue(), 1e-4)
+                    << "controller";
+            }
+    }
+}
+
+TEST (Vst3SavedStates, QFSendStatesSavedByRelease141KeepTheUsersName)
+{
+    keybus::test::ScopedRegion bus{ "savedsender" };
+    Vst3Plugin plugin (QFSEND_VST3_BINARY);
+    reopen (plugin, saved::kSenderComponent, saved::kSenderController);
+    const auto ours = ourPart (plugin.state());
+    QFSendProcessor reader (keybus::test::testRegion);
+    reader.setStateInformation (ours.data(), static_cast<int> (ours.size()));
+    EXPECT_EQ (reader.getSendName(), saved::kSenderName);
+    EXPECT_TRUE (reader.isUserNamed());
+}
