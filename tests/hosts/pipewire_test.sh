@@ -4,14 +4,15 @@
 # with a stand-in for the speakers (a null sink) and one for a microphone (a loopback fed by a
 # player). Music played to QF.8526 (no side-chain) comes out of the speakers unchanged while the
 # microphone is silent and ducked while it carries a tone, keyed by QF.SEND on the microphone
-# across the key bus; both run without port lists.
-#   pipewire_test.sh README.md QF.8526-plain.lv2-library QF.SEND.lv2-library
+# across the key bus; both run without port lists. The program through pw-jack registers the
+# ports the README names, and the session manager connects them.
+#   pipewire_test.sh README.md QF.8526-plain.lv2-library QF.SEND.lv2-library PROGRAM
 set -euo pipefail
 . "$(dirname "$0")/../support/own_namespace.sh"
-for tool in pipewire wireplumber pw-cli pw-link pw-play pw-record dbus-run-session; do
+for tool in pipewire wireplumber pw-cli pw-link pw-play pw-record pw-jack jack_lsp dbus-run-session; do
     command -v $tool >/dev/null || { echo "missing $tool: scripts/setup installs it"; exit 1; }
 done
-readme=$(realpath "$1")
+readme=$(realpath "$1") program=$(realpath "$4") support=$(realpath "$(dirname "$0")/../support")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LV2_PATH=$(realpath "$(dirname "$2")/.."):$(realpath "$(dirname "$3")/..")
@@ -62,7 +63,12 @@ within() { # SECONDS COMMAND…: the command succeeds within that time
     for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.2; done
     return 1
 }
-linked() { pw-link -l 2>/dev/null | grep -A1 "^$1:" | grep -q -- "-> $2:"; }
+linked() { # FROM TO: a port of node FROM feeds a port of node TO
+    pw-link -l 2>/dev/null | awk -v from="$1:" -v to="$2:" '
+        /^[^ ]/ { port = $0 }
+        /\|->/ && index(port, from) == 1 && index($2, to) == 1 { found = 1 }
+        END { exit !found }'
+}
 pipewire >"$work/pipewire.log" 2>&1 &
 pids+=($!)
 within 10 pw-cli info 0 >/dev/null || { cat "$work/pipewire.log"; echo "PipeWire did not start"; exit 1; }
@@ -80,8 +86,33 @@ pids+=($music)
 sleep 5 # the music alone, with the microphone silent
 pw-play --target test-mic-feed "$work/voice.wav"
 wait "$music"
+
+# The program on PipeWire's JACK, set to its JACK device as a user leaves it, on a display of its
+# own (in a session of its own, so that both end together).
+mkdir -p "$HOME/.config"
+cat >"$HOME/.config/QF.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+XML
+setsid "$support/on_virtual_display.sh" 1280x1024 pw-jack "$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+program_group=$!
+trap 'kill -TERM -- "-$program_group" 2>/dev/null || true; stop' EXIT
+ports() { pw-jack jack_lsp 2>/dev/null | grep '^QF.8526:' | sort | paste -sd ' '; }
+within 30 linked QF.8526 test-speakers && within 10 linked test-mic QF.8526 \
+    || { cat "$work/program.log"; pw-link -l; echo "the program was not connected to the default devices"; exit 1; }
+echo "the program's JACK ports: $(ports)"
+# An input for each capture port: the microphone's two and the speakers' monitor's two.
+[ "$(ports)" = "QF.8526:in_1 QF.8526:in_2 QF.8526:in_3 QF.8526:in_4 QF.8526:out_1 QF.8526:out_2" ] \
+    || { echo "not the ports the README names"; exit 1; }
 GRAPH
-dbus-run-session -- env work="$work" bash "$work/graph.sh" || exit 1
+dbus-run-session -- env work="$work" program="$program" support="$support" bash "$work/graph.sh" || exit 1
 
 # Levels over quarter seconds: the music's own where it plays alone, ducked under the tone. A
 # busy unprivileged graph may drop a period, so each stretch is judged by its median.
