@@ -20,8 +20,7 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
 
-// The framework's section after our state: [int64 0][private value tree][int64 its length][magic].
-constexpr size_t kMagicBytes = 15, kLengthBytes = 8;
+constexpr size_t kMagicBytes = testsupport::kStateMagicBytes, kLengthBytes = testsupport::kStateLengthBytes;
 
 /** One plug-in per child, made and started on its first case; QF.SEND is named after the process. */
 struct Subject
@@ -56,25 +55,14 @@ struct Subject
         const auto now = plugin->state();
         if (refused && now != savedBefore)
             return "a refused input changed the state";
-        return sane (now.data(), ourPart (now), product.stateRoot);
-    }
-
-    /** Bytes of a saved stream that are the processor's own state (before the framework's section). */
-    static size_t ourPart (const std::vector<char>& saved)
-    {
-        uint64_t privateLength = 0;
-        std::memcpy (&privateLength, saved.data() + saved.size() - kMagicBytes - kLengthBytes, kLengthBytes);
-        return saved.size() - kMagicBytes - 2 * kLengthBytes - privateLength;
+        return sane (now.data(), testsupport::processorPart (now), product.stateRoot);
     }
 };
 
 /** A saved stream with our part replaced by blob, the framework's section kept. */
 std::vector<char> withOurPart (const std::vector<char>& saved, const juce::MemoryBlock& blob)
 {
-    const auto* bytes = static_cast<const char*> (blob.getData());
-    std::vector<char> out (bytes, bytes + blob.getSize());
-    out.insert (out.end(), saved.begin() + static_cast<std::ptrdiff_t> (Subject::ourPart (saved)), saved.end());
-    return out;
+    return testsupport::withProcessorPart (saved, blob.getData(), blob.getSize());
 }
 
 /** Every size field of a saved stream with each bit flipped in turn, the private value tree
@@ -82,7 +70,7 @@ std::vector<char> withOurPart (const std::vector<char>& saved, const juce::Memor
 std::vector<std::pair<std::string, std::vector<char>>> damagedStreams (const std::vector<char>& saved)
 {
     std::vector<std::pair<std::string, std::vector<char>>> streams;
-    const size_t ours = Subject::ourPart (saved), marker = ours,
+    const size_t ours = testsupport::processorPart (saved), marker = ours,
                  lengthField = saved.size() - kMagicBytes - kLengthBytes;
     const auto flipBits = [&] (const std::string& field, size_t from, size_t bytes)
     {

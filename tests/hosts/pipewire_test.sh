@@ -89,17 +89,8 @@ wait "$music"
 
 # The program on PipeWire's JACK, set to its JACK device as a user leaves it, on a display of its
 # own (in a session of its own, so that both end together).
-mkdir -p "$HOME/.config"
-cat >"$HOME/.config/QF.settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-XML
+. "$support/program_settings.sh"
+write_jack_settings
 setsid "$support/on_virtual_display.sh" 1280x1024 pw-jack "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
 program_group=$!

@@ -14,20 +14,6 @@ namespace
 {
 using testsupport::Vst3Plugin;
 
-constexpr size_t kMagicBytes = 15, kLengthBytes = 8; // the framework's section after our state
-
-/** A saved stream with the processor's part replaced by blob, the framework's section kept. */
-std::vector<char> withOurPart (const std::vector<char>& saved, const juce::MemoryBlock& blob)
-{
-    uint64_t privateLength = 0;
-    std::memcpy (&privateLength, saved.data() + saved.size() - kMagicBytes - kLengthBytes, kLengthBytes);
-    const size_t ours = saved.size() - kMagicBytes - 2 * kLengthBytes - privateLength;
-    const auto* bytes = static_cast<const char*> (blob.getData());
-    std::vector<char> out (bytes, bytes + blob.getSize());
-    out.insert (out.end(), saved.begin() + static_cast<std::ptrdiff_t> (ours), saved.end());
-    return out;
-}
-
 bool write (const char* name, const std::vector<char>& bytes)
 {
     // A controller that keeps nothing saves an empty state: the host keeps the empty file.
@@ -39,7 +25,9 @@ bool write (const char* name, const std::vector<char>& bytes)
 bool save (const char* binary, const juce::MemoryBlock& settings, const char* component, const char* controller)
 {
     Vst3Plugin plugin (binary);
-    if (! plugin.loaded() || plugin.restore (withOurPart (plugin.state(), settings)) != Steinberg::kResultOk)
+    if (! plugin.loaded()
+        || plugin.restore (testsupport::withProcessorPart (plugin.state(), settings.getData(), settings.getSize()))
+            != Steinberg::kResultOk)
         return false;
     testsupport::MemoryStream controllerState;
     plugin.getController().getState (&controllerState);

@@ -15,8 +15,6 @@ namespace
 using namespace Steinberg;
 using testsupport::Vst3Plugin;
 
-constexpr size_t kMagicBytes = 15, kLengthBytes = 8; // the framework's section after our state
-
 std::vector<char> bytesOf (const char* name)
 {
     juce::MemoryBlock block;
@@ -29,11 +27,7 @@ std::vector<char> bytesOf (const char* name)
 /** The processor's own part of a saved component state. */
 std::vector<char> ourPart (const std::vector<char>& stream)
 {
-    uint64_t privateLength = 0;
-    std::memcpy (&privateLength, stream.data() + stream.size() - kMagicBytes - kLengthBytes, kLengthBytes);
-    return { stream.begin(),
-             stream.begin()
-                 + static_cast<std::ptrdiff_t> (stream.size() - kMagicBytes - 2 * kLengthBytes - privateLength) };
+    return { stream.begin(), stream.begin() + static_cast<std::ptrdiff_t> (testsupport::processorPart (stream)) };
 }
 
 /** A plug-in reopened from the fixtures: the component's state, then the controller's. */

@@ -16,19 +16,8 @@ before_jack_stops() {
     fi
 }
 
-# The program's settings as a user would leave them: the JACK device, input not muted. (The
-# framework names the file after the program, its ".8526" taken for an extension.)
-mkdir -p "$HOME/.config"
-cat >"$HOME/.config/QF.settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-XML
+. "$(dirname "$0")/../support/program_settings.sh"
+write_jack_settings
 
 # In a session of its own, so that the program and its virtual display end together.
 setsid "$(dirname "$0")/../support/on_virtual_display.sh" 1280x1024 "$program" >"$work/program.log" 2>&1 &

@@ -192,6 +192,20 @@ tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes, bool memo
     return result;
 }
 
+size_t processorPart (const std::vector<char>& saved)
+{
+    uint64_t privateLength = 0;
+    std::memcpy (&privateLength, saved.data() + saved.size() - kStateMagicBytes - kStateLengthBytes, kStateLengthBytes);
+    return saved.size() - kStateMagicBytes - 2 * kStateLengthBytes - privateLength;
+}
+
+std::vector<char> withProcessorPart (const std::vector<char>& saved, const void* bytes, size_t size)
+{
+    std::vector<char> out (static_cast<const char*> (bytes), static_cast<const char*> (bytes) + size);
+    out.insert (out.end(), saved.begin() + static_cast<std::ptrdiff_t> (processorPart (saved)), saved.end());
+    return out;
+}
+
 std::vector<char> Vst3Plugin::state()
 {
     MemoryStream stream;
