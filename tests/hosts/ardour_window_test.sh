@@ -179,8 +179,11 @@ check_rename() { # TRACK ENTRY-X ENTRY-Y NAME
     grep -q '^title before "windows - Ardour"' "$home/$1.txt" || { echo "$1: the session was modified before the rename"; exit 1; }
     grep -q '^title after "\*windows - Ardour"' "$home/$1.txt" || { echo "$1: typing a name did not mark the session modified"; exit 1; }
     # The caret is left out of the pictures; what remains of a letter it crossed differs, not more.
-    awk '/^pixels changed/ { exit !($6 + 0 > 150 && $9 + 0 < 60) }' "$home/$1.txt" \
-        || { echo "$1: the name field did not show the typed name again after reopening"; exit 1; }
+    awk '/^pixels changed/ { exit !($6 + 0 > 150 && $9 + 0 < 60) }' "$home/$1.txt" || {
+        for when in before named reopened; do cp "$home/$1-$when.png" "$PWD/ardour-window-$1-$when.png"; done
+        echo "$1: the name field did not show the typed name again after reopening (fields: $PWD/ardour-window-$1-*.png)"
+        exit 1
+    }
 }
 check_rename Vst3Send 374 207 SNARE
 check_rename Lv2Send 491 207 CLAP

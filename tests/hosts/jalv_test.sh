@@ -20,7 +20,7 @@ run_jalv() {
     pids+=($!)
     exec {fd}>"$work/$name.in"
     eval "${name}_console=$fd"
-    for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q "^$name:out_l" && return; sleep 0.1; done
+    for _ in $(seq 100); do jack_ports | grep -q "^$name:out_l" && return; sleep 0.1; done
     cat "$work/$name.log"; echo "jalv did not start $uri"; exit 1
 }
 

@@ -95,7 +95,7 @@ setsid "$support/on_virtual_display.sh" 1280x1024 pw-jack "$program" >"$work/pro
 pids+=($!)
 program_group=$!
 trap 'kill -TERM -- "-$program_group" 2>/dev/null || true; stop' EXIT
-ports() { pw-jack jack_lsp 2>/dev/null | grep '^QF.8526:' | sort | paste -sd ' '; }
+ports() { timeout 5 pw-jack jack_lsp 2>/dev/null | grep '^QF.8526:' | sort | paste -sd ' '; } # see private_jack.sh
 within 30 linked QF.8526 test-speakers && within 10 linked test-mic QF.8526 \
     || { cat "$work/program.log"; pw-link -l; echo "the program was not connected to the default devices"; exit 1; }
 echo "the program's JACK ports: $(ports)"

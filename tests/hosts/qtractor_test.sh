@@ -34,7 +34,7 @@ fail() {
     import -window root "$PWD/qtractor-failure.png" 2>/dev/null && echo "the screen then: $PWD/qtractor-failure.png"
     exit 1
 }
-jack_has() { jack_lsp 2>/dev/null | grep -qx "$1"; }
+jack_has() { jack_ports | grep -qx "$1"; }
 live_on_key_bus() { "$keybus" 2>/dev/null | awk -v name="$1" '$2 == "taken" && $3 == "yes" && $4 == name { found = 1 } END { exit !found }'; }
 main_title() { xwininfo -root -tree | grep -ao '"[^"]*keyed.qtr[^"]*— Qtractor"' | head -n 1; }
 

@@ -23,10 +23,10 @@ write_jack_settings
 setsid "$(dirname "$0")/../support/on_virtual_display.sh" 1280x1024 "$program" >"$work/program.log" 2>&1 &
 program_group=$!
 for _ in $(seq 100); do
-    jack_lsp 2>/dev/null | grep -q '^QF.8526:' && break
+    jack_ports | grep -q '^QF.8526:' && break
     sleep 0.1
 done
-ports=$(jack_lsp | grep '^QF.8526:' || true)
+ports=$(jack_ports | grep '^QF.8526:' || true)
 echo "program ports:"; echo "$ports"
 echo "$ports" | grep -q '^QF.8526:in_1$' && echo "$ports" | grep -q '^QF.8526:out_1$' \
     || { echo "the program did not register its JACK ports"; cat "$work/program.log"; exit 1; }

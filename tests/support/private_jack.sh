@@ -29,14 +29,19 @@ jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_wait --wait --timeout 10 >/dev/null || { cat "$work/jackd.log"; exit 1; }
 
+# The server's ports, one a line. jack_lsp can deadlock in its own jack_client_close on a busy
+# machine (its two threads wait for each other, seen once in a suite run): each listing gets 5 s,
+# and a listing cut short lists nothing, for the caller's next try.
+jack_ports() { timeout 5 jack_lsp 2>/dev/null || true; }
+
 # A 1 kHz tone at -1 dBFS (+17 dBu, 17 dB over the compressor's default threshold), long beeps,
 # and the measure of what comes back: record_tone CLIENT:IN CLIENT:OUT FILE prints the level
 # ratio of the output to the tone in dB.
 start_tone() {
     jack_metro -n tone -f 1000 -A 0.9 -D 400 -b 120 >/dev/null 2>&1 &
     pids+=($!)
-    for _ in $(seq 50); do jack_lsp | grep -q '^tone:' && break; sleep 0.1; done
-    tone_port=$(jack_lsp | grep '^tone:' | head -n 1)
+    for _ in $(seq 50); do jack_ports | grep -q '^tone:' && break; sleep 0.1; done
+    tone_port=$(jack_ports | grep '^tone:' | head -n 1)
 }
 record_tone() {
     jack_connect "$tone_port" "$1"
