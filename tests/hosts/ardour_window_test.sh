@@ -95,11 +95,22 @@ run() {
         }
         # The inside of QF.SEND'"'"'s name field (at 150,40 in its view), without its outline, and
         # without the text caret (#42A2C8), which a window may show anywhere in the text or not at all.
-        field() {
+        grab() {
             import -window "$view" png:- | convert - -crop 134x22+153+43 +repage \
                 -fuzz 10% -fill "#0D0E0F" -opaque "#42A2C8" "$out/$track-$1.png"
         }
         differing() { compare -metric AE -fuzz 15% "$out/$track-$1.png" "$out/$track-$2.png" null: 2>&1 || true; }
+        # The field once it has stopped changing: on a busy machine the last typed letters may
+        # still be on their way when the session is already marked modified by the first.
+        field() {
+            grab "$1"
+            for _ in $(seq 20); do
+                sleep 0.3
+                grab "$1-again"
+                [ "$(differing "$1" "$1-again")" = 0 ] && return 0
+                mv "$out/$track-$1-again.png" "$out/$track-$1.png"
+            done
+        }
         # mean COLUMN ROW WIDTH HEIGHT: the mean colour of an area of the view, 0..255
         mean() {
             import -window "$view" png:- | convert - -crop "$3x$4+$1+$2" +repage -resize 1x1\! \
