@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The plug-ins in Ardour, headless: both VST3 plug-ins and QF.8526's LV2 load, a VST3 preset recall
-# returns, a saved session opens again with its settings, and every factory preset is in Ardour's
-# preset lists of both formats and loads with its values.
+# returns, a saved session opens again with its settings, so does the session release 1.4.1 saved
+# (fixtures/), and every factory preset is in Ardour's preset lists of both formats and loads with
+# its values.
 #   ardour_test.sh QF.8526.vst3-library QF.SEND.vst3-library QF.8526.lv2-library VST3-PRESET-FOLDER
 set -euo pipefail
 . "$(dirname "$0")/../support/own_namespace.sh"
@@ -26,9 +27,9 @@ for bundle in "$home"/.vst3/*.vst3; do
 done
 
 labels=$(sed -n 's/^    rdfs:label "\(.*\)" ;$/\1/p' "$(dirname "$3")/presets.ttl" | paste -sd ';')
-run() { # phase; a hang (the old preset freeze) ends the test instead of CI
-    local out=$home/$1.txt
-    HOME=$home QF_SESSION_DIR=$home/session QF_PHASE=$1 QF_PRESETS=$labels timeout 90 ardour7-lua "$here/ardour_session.lua" >"$out" 2>&1 \
+run() { # PHASE [SESSION-FOLDER NAME]; a hang (the old preset freeze) ends the test instead of CI
+    local out=$home/${3:-$1}.txt
+    HOME=$home QF_SESSION_DIR=${2:-$home/session} QF_PHASE=$1 QF_PRESETS=$labels timeout 90 ardour7-lua "$here/ardour_session.lua" >"$out" 2>&1 \
         || { cat "$out"; echo "ardour7-lua failed or hung in phase $1"; exit 1; }
     grep -v "MIDI buffer\|Reasonable Synth\|Butler" "$out"
     grep -q "^done" "$out" || { echo "phase $1 did not finish"; exit 1; }
@@ -37,6 +38,13 @@ expect() { # file, pattern, what went wrong
     grep -q "$2" "$home/$1.txt" || { echo "$3"; exit 1; }
 }
 run build
+# QF_ARDOUR_SESSION_OUT=FOLDER keeps the session the build phase saved: run with a release's
+# bundles, it made fixtures/ardour-1.4.1 (the session file and its plug-in states).
+if [ -n "${QF_ARDOUR_SESSION_OUT:-}" ]; then
+    mkdir -p "$QF_ARDOUR_SESSION_OUT"
+    cp "$home/session/hosts.ardour" "$QF_ARDOUR_SESSION_OUT/"
+    [ -d "$home/session/plugins" ] && cp -r "$home/session/plugins" "$QF_ARDOUR_SESSION_OUT/"
+fi
 expect build "^preset recalled\s*true" "the preset did not load"
 expect build "^keyed preset recalled\s*true" "the keyed LV2 factory preset did not load"
 # level NAME: the level the build phase printed for that moment.
@@ -57,6 +65,13 @@ expect check "^vst3 keyed preset recalled\s*true" "the keyed VST3 factory preset
 awk -v l="$(awk '/^keyed vst3 latency/ { print $NF }' "$home/check.txt")" 'BEGIN { exit !(l > 49) }' \
     || { echo "choosing a key source from a VST3 preset did not report the key's latency"; exit 1; }
 expect check "^lv2 threshold after reload\s*-30" "the session did not restore the LV2 plug-in's setting"
+# The same session as release 1.4.1 saved it (fixtures/ardour-1.4.1: its VST3 states in the
+# session file, its LV2 state beside it) opens with this build's plug-ins and every setting.
+cp -r "$here/fixtures/ardour-1.4.1" "$home/release-session"
+run check "$home/release-session" release
+expect release "^threshold after reload\s*0.25" "a session saved by release 1.4.1 lost QF.8526's VST3 setting"
+expect release "^plug-ins\s*QF.8526\s*QF.SEND" "a session saved by release 1.4.1 lost a plug-in"
+expect release "^lv2 threshold after reload\s*-30" "a session saved by release 1.4.1 lost QF.8526's LV2 setting"
 # Ardour's mark of a plug-in changed since its last preset, as saved right after a recall: the
 # VST3 QF.8526 was not touched after its user preset (the first save) nor after a factory preset
 # in the reopened session. (A VST3 plug-in with no preset at all is marked by Ardour itself on
