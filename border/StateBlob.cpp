@@ -1,6 +1,6 @@
 #include "StateBlob.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <cmath>

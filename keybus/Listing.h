@@ -14,6 +14,7 @@ struct SourceInfo
     float level = 0.0f; // the sender's decaying linear peak
 };
 
-/** Live slots with a non-empty name, in slot order. Message thread; never writes the region. */
+/** Live slots with a non-empty name of valid UTF-8, in slot order. Message thread; never writes
+    the region. */
 std::vector<SourceInfo> listSources (const Region& region, int64_t now);
 } // namespace keybus

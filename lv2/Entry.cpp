@@ -5,8 +5,8 @@
 #include "Product.h"
 #include "Window.h"
 
-#include "border/Guarded.h"
-#include "border/HostInput.h"
+#include "border/core/Guarded.h"
+#include "border/core/HostInput.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>

@@ -3,7 +3,7 @@
 #include "Features.h"
 #include "Product.h"
 
-#include "border/HostInput.h"
+#include "border/core/HostInput.h"
 #include "border/StateBlob.h"
 
 #include <lv2/buf-size/buf-size.h>

@@ -1,6 +1,6 @@
 #include "Connection.h"
 
-#include "border/Guarded.h"
+#include "border/core/Guarded.h"
 
 #include <pluginterfaces/vst/ivstattributes.h>
 

@@ -7,7 +7,7 @@
 #include "GuardedComponent.h"
 #include "GuardedController.h"
 
-#include "border/Guarded.h"
+#include "border/core/Guarded.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 

@@ -3,8 +3,8 @@
 #include "RestoreScope.h"
 #include "StateStream.h"
 
-#include "border/Guarded.h"
-#include "border/HostInput.h"
+#include "border/core/Guarded.h"
+#include "border/core/HostInput.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 

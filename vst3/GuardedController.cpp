@@ -11,8 +11,8 @@
 
 #include "GuardedController.h"
 
-#include "border/Guarded.h"
-#include "border/HostValue.h"
+#include "border/core/Guarded.h"
+#include "border/core/HostValue.h"
 
 #include "ComObject.h"
 #include "Connection.h"

@@ -3,7 +3,7 @@
 // checked for null, every call guarded. Shared by the component and the controller, which both
 // answer for the plug-in's units.
 
-#include "border/Guarded.h"
+#include "border/core/Guarded.h"
 
 #include <pluginterfaces/vst/ivstunits.h>
 

@@ -2,7 +2,7 @@
 
 #include "ComObject.h"
 
-#include "border/Guarded.h"
+#include "border/core/Guarded.h"
 #include "border/OwnXErrors.h"
 #include "border/WindowLimit.h"
 

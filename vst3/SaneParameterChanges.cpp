@@ -1,6 +1,6 @@
 #include "SaneParameterChanges.h"
 
-#include "border/HostValue.h"
+#include "border/core/HostValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "KeyInput.h"
 
-#include "border/Utf8.h"
+#include "border/core/Utf8.h"
 
 #include <cstring>
 

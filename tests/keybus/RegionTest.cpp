@@ -1,4 +1,5 @@
 #include "TestRegion.h"
+#include "keybus/Listing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
-#include <vector>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 using namespace keybus;
 
@@ -122,6 +124,27 @@ TEST (KeyBusRegion, ReadNameGivesWholeNamesAndEmptyWhileTheSequenceStaysOdd)
     s.nameSeq = 7; // a writer stuck half-way through a rename
     readName (s, name);
     EXPECT_STREQ (name, "");
+}
+
+// Names another program left in live slots: only whole UTF-8 text is offered as a sender.
+TEST (KeyBusRegion, TheListingOffersOnlyNamesOfValidUtf8)
+{
+    test::ScopedRegion bus;
+    const int64_t now = 5000000;
+    const char* names[]{
+        "BASS",
+        "DR\xc3\x9cMS",          // "DRÜMS": kept
+        "BAD\xff",               // a byte no UTF-8 has
+        "CUT\xe2\x82",           // a character cut off
+        "\xc0\xafSLASH",         // an overlong form
+        "SUR\xed\xa0\x80ROGATE", // a surrogate
+    };
+    for (int i = 0; i < static_cast<int> (std::size (names)); ++i)
+        test::makeLive (bus.region->slots[i], names[i], static_cast<uint64_t> (i + 1), now);
+    std::vector<std::string> listed;
+    for (const auto& source : listSources (*bus.region, now))
+        listed.push_back (source.name);
+    EXPECT_EQ (listed, (std::vector<std::string>{ "BASS", "DR\xc3\x9cMS" }));
 }
 
 TEST (KeyBusRegion, IdentifiersAreNeverZeroAndDiffer)
@@ -238,10 +261,10 @@ TEST (KeyBusRegion, CorruptStampsNeitherOverflowNorLiveForEver)
     const Case cases[]{
         { now, 0 },
         { now - 1499, 1499 },
-        { now + 500, 0 },                        // a writer that stamped after we read the clock
-        { now + kClockSkewMs + 1, INT64_MAX },   // from the future: corrupt
+        { now + 500, 0 },                      // a writer that stamped after we read the clock
+        { now + kClockSkewMs + 1, INT64_MAX }, // from the future: corrupt
         { INT64_MAX, INT64_MAX },
-        { INT64_MIN, INT64_MAX },                // would overflow the subtraction
+        { INT64_MIN, INT64_MAX }, // would overflow the subtraction
         { 0, now },
     };
     test::ScopedRegion bus;
