@@ -24,14 +24,9 @@ std::vector<char> bytesOf (const char* name)
     return { bytes, bytes + block.getSize() };
 }
 
-/** The processor's own part of a saved component state. */
-std::vector<char> ourPart (const std::vector<char>& stream)
-{
-    return { stream.begin(), stream.begin() + static_cast<std::ptrdiff_t> (testsupport::processorPart (stream)) };
-}
-
-/** A plug-in reopened from the fixtures: the component's state, then the controller's. */
-void reopen (Vst3Plugin& plugin, const char* component, const char* controller)
+/** The plug-in reopened from the fixtures as a host reopens a project (the component's state,
+    then the controller's), and what its component saves then, read back into reader. */
+void reopen (Vst3Plugin& plugin, const char* component, const char* controller, juce::AudioProcessor& reader)
 {
     ASSERT_TRUE (plugin.loaded());
     ASSERT_EQ (plugin.restore (bytesOf (component)), kResultOk);
@@ -39,6 +34,8 @@ void reopen (Vst3Plugin& plugin, const char* component, const char* controller)
     // values it shows must stay the component's.
     testsupport::MemoryStream controllerState (bytesOf (controller));
     plugin.getController().setState (&controllerState);
+    const auto saved = plugin.state();
+    reader.setStateInformation (saved.data(), static_cast<int> (testsupport::processorPart (saved)));
 }
 
 /** The controller's plain value of the parameter titled like ours. */
@@ -62,11 +59,8 @@ TEST (Vst3SavedStates, QF8526StatesSavedByRelease141LoadEverySetting)
 {
     keybus::test::ScopedRegion bus{ "savedstates" };
     Vst3Plugin plugin (QF8526_VST3_BINARY);
-    reopen (plugin, saved::kCompressorComponent, saved::kCompressorController);
-
-    const auto ours = ourPart (plugin.state());
     QF8526Processor reader (keybus::test::testRegion);
-    reader.setStateInformation (ours.data(), static_cast<int> (ours.size()));
+    reopen (plugin, saved::kCompressorComponent, saved::kCompressorController, reader);
     EXPECT_EQ (reader.getKeySource(), saved::kKeySource);
     EXPECT_FLOAT_EQ (reader.getKeyDelayMs(), saved::kKeyDelayMs);
     EXPECT_FLOAT_EQ (reader.getUiScale(), saved::kUiScale);
@@ -90,10 +84,8 @@ TEST (Vst3SavedStates, QFSendStatesSavedByRelease141KeepTheUsersName)
 {
     keybus::test::ScopedRegion bus{ "savedsender" };
     Vst3Plugin plugin (QFSEND_VST3_BINARY);
-    reopen (plugin, saved::kSenderComponent, saved::kSenderController);
-    const auto ours = ourPart (plugin.state());
     QFSendProcessor reader (keybus::test::testRegion);
-    reader.setStateInformation (ours.data(), static_cast<int> (ours.size()));
+    reopen (plugin, saved::kSenderComponent, saved::kSenderController, reader);
     EXPECT_EQ (reader.getSendName(), saved::kSenderName);
     EXPECT_TRUE (reader.isUserNamed());
 }
