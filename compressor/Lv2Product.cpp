@@ -3,6 +3,7 @@
 #include "lv2/Product.h"
 
 #include "compressor/presets/FactoryPresets.h"
+#include "compressor/processor/Parameters.h"
 #include "compressor/processor/PluginProcessor.h"
 #include "keybus/Region.h"
 
@@ -77,12 +78,15 @@ std::vector<lv2::Preset> factoryPresets()
 // mono file in ffmpeg): main input and output only, QF.8526's parameters, presets and saved state.
 namespace
 {
-/** A host that keeps no state (PipeWire's filter-chain) can pick no source by name: a new
-    instance without side-chain inputs listens for the sender nobody has named yet, and keys from
-    it once the key switch is on. */
-void listenForUnnamedSender (juce::AudioProcessor& p)
+/** A host that keeps no state (PipeWire's filter-chain) can pick no source by name. When such a
+    host starts the variant without side-chain inputs with its key switch on and no source chosen,
+    it listens for the sender nobody has named yet, what every QF.SEND publishes as. */
+void listenForUnnamedSenderWhenKeyed (juce::AudioProcessor& p)
 {
-    static_cast<QF8526Processor&> (p).setKeySource (keybus::kUnnamedSender);
+    auto& compressor = static_cast<QF8526Processor&> (p);
+    const auto* key = compressor.getParameterTree().getRawParameterValue (pid::kKey);
+    if (key != nullptr && key->load() > 0.5f && compressor.getKeySource().isEmpty())
+        compressor.setKeySource (keybus::kUnnamedSender);
 }
 } // namespace
 
@@ -93,7 +97,7 @@ const lv2::Product& lv2::product()
                                 hintsFor,           factoryPresets,
                                 meters(),           false,
                                 QF_LV2_PLAIN_OF,    "QF.8526 (no side-chain)",
-                                reductionBars,      listenForUnnamedSender };
+                                reductionBars,      listenForUnnamedSenderWhenKeyed };
     return plain;
 }
 #else

@@ -3,8 +3,8 @@
 #include "Features.h"
 #include "Product.h"
 
-#include "border/core/HostInput.h"
 #include "border/StateBlob.h"
+#include "border/core/HostInput.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -67,8 +67,6 @@ Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block, const
             layout.inputBuses.getReference (i) = juce::AudioChannelSet::disabled();
         processor->setBusesLayout (layout);
     }
-    if (product().fresh != nullptr)
-        product().fresh (*processor);
     controls.assign (static_cast<size_t> (ports.numControls), nullptr);
     applied.assign (controls.size(), std::numeric_limits<float>::quiet_NaN());
     inputs.assign (ports.inputs.size(), nullptr);
@@ -113,6 +111,11 @@ void Instance::connect (uint32_t port, void* data)
 
 void Instance::activate()
 {
+    if (! restoredState && product().startedWithoutState != nullptr)
+    {
+        applyControls();
+        product().startedWithoutState (*processor);
+    }
     processor->setRateAndBufferSizeDetails (rate, blockSize);
     processor->prepareToPlay (rate, blockSize);
     active = true;
@@ -258,6 +261,7 @@ LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handl
 
 LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
+    restoredState = true; // a host that restores keeps what the user chose
     if (urids.key == 0)
         return LV2_STATE_ERR_NO_FEATURE;
     size_t size = 0;

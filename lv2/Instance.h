@@ -85,6 +85,7 @@ private:
     std::vector<float*> meters;    // the product's meter ports, written after each run
     juce::AudioBuffer<float> work; // inputs copied in, processed in place, copied out
     bool active = false;
+    bool restoredState = false; // the host restored a state (a host that keeps none never does)
 
     const InlineQueueDraw* const queueDraw;
     float queuedBars[InlineBars::kMaxBars] = {}; // what the host was last asked to draw

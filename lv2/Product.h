@@ -56,9 +56,10 @@ struct Product
     /** What a host's mixer strip shows (Ardour's inline display): bars of 0..1, at most four,
         written into fractions; their count. Null for no picture. Any thread: wait-free. */
     int (*inlineBars) (const juce::AudioProcessor&, float* fractions) = nullptr;
-    /** What a new instance is given before a host restores anything (a host that keeps no state
-        runs it so), or null for the processor's own defaults. Instantiating thread. */
-    void (*fresh) (juce::AudioProcessor&) = nullptr;
+    /** Called at activation while no state has been restored, once the control ports' values
+        are applied: what a host that keeps no state (it sets controls only) asks for through them.
+        Null for nothing. Instantiation thread. */
+    void (*startedWithoutState) (juce::AudioProcessor&) = nullptr;
 };
 
 /** The saved state's property: the URI of the plug-in whose state it is, with kStateKey appended. */

@@ -388,45 +388,59 @@ TEST (Lv2Host, ThePlainVariantTakesQf8526sControlsAndStateAndKeysFromTheKeyBus)
     EXPECT_GT (p.control ("grA"), 10.0f) << "the key 40 dB over the threshold";
 }
 
-// A host that keeps no state (PipeWire's filter-chain) can only switch keying on: a new instance
-// of the plain variant listens for "SEND", what every unnamed QF.SEND publishes as; a new QF.8526
-// listens to its side-chain input; a restored state's source replaces the new instance's.
-TEST (Lv2Host, ANewPlainVariantListensForTheUnnamedSenderUntilAStateSaysOtherwise)
+// A host that keeps no state (PipeWire's filter-chain) sets controls only: started with its key
+// switch on and no source chosen, the plain variant listens for "SEND", what every unnamed QF.SEND
+// publishes as, and reports the key bus path's latency (49 + one nominal block); with the switch
+// off it stays as it was, without that latency. A restored state's source is kept as it is, and
+// QF.8526 itself keeps its side-chain.
+TEST (Lv2Host, ThePlainVariantStartedKeyedWithoutAStateListensForTheUnnamedSender)
 {
-    const auto keySourceOf = [] (const char* binary, const juce::MemoryBlock* restored)
+    struct Case
     {
-        testsupport::Lv2Plugin p (binary, kRate, 256);
-        EXPECT_NE (p.handle(), nullptr);
-        if (restored != nullptr)
+        const char* what;
+        const char* binary;
+        float keySwitch;
+        const char* restoredSource; // null: no state restored
+        const char* keySource;      // what the instance then saves
+        float latency;
+    };
+    const Case cases[]{
+        { "plain, keyed, no state", QF8526_PLAIN_LV2_BINARY, 1.0f, nullptr, "SEND", 49.0f + 256.0f },
+        { "plain, not keyed, no state", QF8526_PLAIN_LV2_BINARY, 0.0f, nullptr, "", 49.0f },
+        { "plain, keyed, a state naming VOX", QF8526_PLAIN_LV2_BINARY, 1.0f, "VOX", "VOX", 49.0f + 256.0f },
+        { "plain, keyed, a state choosing no sender", QF8526_PLAIN_LV2_BINARY, 1.0f, "", "", 49.0f },
+        { "QF.8526, keyed, no state", QF8526_LV2_BINARY, 1.0f, nullptr, "", 49.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testsupport::Lv2Plugin p (c.binary, kRate, 256, false);
+        ASSERT_NE (p.handle(), nullptr);
+        if (c.restoredSource != nullptr)
         {
+            QF8526Processor settings;
+            settings.setKeySource (c.restoredSource);
+            juce::MemoryBlock blob;
+            settings.getStateInformation (blob);
             StateStore store; // under QF.8526's property, which both variants save and read
-            const auto* bytes = static_cast<const char*> (restored->getData());
+            const auto* bytes = static_cast<const char*> (blob.getData());
             store.properties[p.host().urid ("https://quarterfold.example/plugins/qf8526#state")] = {
-                { bytes, bytes + restored->getSize() }, p.host().urid (LV2_ATOM__Chunk)
+                { bytes, bytes + blob.getSize() }, p.host().urid (LV2_ATOM__Chunk)
             };
-            EXPECT_EQ (p.restore (store), LV2_STATE_SUCCESS);
+            ASSERT_EQ (p.restore (store), LV2_STATE_SUCCESS);
         }
+        p.control ("key") = c.keySwitch;
+        p.activate();
+        p.run (256);
+        EXPECT_EQ (p.latency(), c.latency);
         StateStore saved;
-        EXPECT_EQ (p.save (saved), LV2_STATE_SUCCESS);
-        if (saved.properties.size() != 1u)
-            return juce::String ("(no state)");
+        ASSERT_EQ (p.save (saved), LV2_STATE_SUCCESS);
+        ASSERT_EQ (saved.properties.size(), 1u);
         const auto& bytes = saved.properties.begin()->second.bytes;
         QF8526Processor reader;
         reader.setStateInformation (bytes.data(), static_cast<int> (bytes.size()));
-        return reader.getKeySource();
-    };
-    EXPECT_EQ (keySourceOf (QF8526_PLAIN_LV2_BINARY, nullptr), "SEND");
-    EXPECT_EQ (keySourceOf (QF8526_LV2_BINARY, nullptr), "");
-
-    QF8526Processor settings;
-    settings.setKeySource ("VOX");
-    juce::MemoryBlock voxBlob;
-    settings.getStateInformation (voxBlob);
-    EXPECT_EQ (keySourceOf (QF8526_PLAIN_LV2_BINARY, &voxBlob), "VOX");
-    settings.setKeySource ("");
-    juce::MemoryBlock sideChainBlob;
-    settings.getStateInformation (sideChainBlob);
-    EXPECT_EQ (keySourceOf (QF8526_PLAIN_LV2_BINARY, &sideChainBlob), "") << "a saved choice is kept as it is";
+        EXPECT_EQ (reader.getKeySource(), c.keySource);
+    }
 }
 
 // Ardour's inline display: the host offers its queue_draw feature, the compressor asks it to draw

@@ -61,6 +61,14 @@ public:
     const std::vector<Lv2Port>& ports() const { return portList; }
     testsupport::Lv2HostFeatures& host() { return features; }
 
+    /** Activates an instance made without activating, once its controls are set as a host sets
+        them first. */
+    void activate()
+    {
+        entry->activate (instance);
+        active = true;
+    }
+
     /** The value a control input port reads from. */
     float& control (int index) { return values.at (static_cast<size_t> (index)); }
     float& control (const std::string& symbol);
