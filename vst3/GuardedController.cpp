@@ -1,10 +1,10 @@
 // The framework's edit controller with a border post between it and the host. A restart
 // request it makes while the host is restoring a state (its setComponentState call, or the
 // component's setState, where the processor reports a new latency) reaches the host later, on
-// the message thread, after that call has returned (see RestoreScope). Ardour reads back every
-// value itself when it restores a state, and counts any parameter refresh that comes after the
-// restore as the user's own edit (a recalled preset reads as changed, a reopened session as
-// modified): Ardour gets no refresh for a restore of its own. A value that is not a
+// the message thread, after that call has returned (see RestoreScope). The values a restore
+// brings are the host's at once: setComponentState takes them all and says so, and no host gets
+// a parameter refresh after its own restore, which a host may count as the user's edit (Ardour
+// 7.3 read a recalled preset as changed and a reopened session as modified). A value that is not a
 // finite number never reaches a parameter, a text is read within its 128 characters, and no
 // exception reaches the host. Every interface a host can ask of it is this object (the editor
 // view is a guarded view of its own).
@@ -21,7 +21,6 @@
 #include "RestoreScope.h"
 
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
-#include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <juce_events/juce_events.h>
@@ -41,11 +40,7 @@ using border::guarded;
 class DeferringHandler final : public Vst::IComponentHandler, private RefCounted
 {
 public:
-    DeferringHandler (Vst::IComponentHandler* hostHandler, bool hostReadsRestores)
-        : host (hostHandler), readsRestores (hostReadsRestores)
-    {
-        host->addRef();
-    }
+    explicit DeferringHandler (Vst::IComponentHandler* hostHandler) : host (hostHandler) { host->addRef(); }
 
     Vst::IComponentHandler* hostHandler() const { return host; }
 
@@ -57,8 +52,8 @@ public:
     {
         if (! RestoreScope::active())
             return host->restartComponent (flags);
-        if (readsRestores)
-            flags &= ~Vst::kParamValuesChanged;
+        // The host has the restored values from setComponentState already.
+        flags &= ~Vst::kParamValuesChanged;
         if (flags == 0)
             return kResultOk;
         addRef();
@@ -88,23 +83,7 @@ private:
     ~DeferringHandler() override { host->release(); }
 
     Vst::IComponentHandler* host;
-    const bool readsRestores;
 };
-
-/** Whether the host, as its application names itself, reads back every parameter when it
-    restores a state. */
-bool readsRestoredValues (FUnknown* context)
-{
-    Vst::IHostApplication* app = context != nullptr ? queried<Vst::IHostApplication> (context) : nullptr;
-    if (app == nullptr)
-        return false;
-    Vst::String128 name{};
-    const bool named = app->getName (name) == kResultOk;
-    app->release();
-    name[std::size (name) - 1] = 0;
-    const char16_t ardour[] = u"Ardour";
-    return named && std::equal (std::begin (ardour), std::end (ardour) - 1, name);
-}
 
 /** A host's channel attributes with every text it writes ended within the size it was given. */
 class EndedTexts final : public OneCallObject<Vst::IAttributeList>
@@ -159,7 +138,7 @@ public:
         const RestoreScope restoring;
         // The framework takes every parameter's value from the component, then answers with its
         // base class's "not implemented": the values were taken, and a host that reads them back
-        // only after a successful call (Ardour) must hear so.
+        // only after a successful call must hear so.
         return guarded (kInternalError,
                         [&]
                         {
@@ -176,8 +155,7 @@ public:
                         [&]
                         {
                             auto* previous = handler;
-                            handler = hostHandler != nullptr ? new DeferringHandler (hostHandler, hostReadsRestores)
-                                                             : nullptr;
+                            handler = hostHandler != nullptr ? new DeferringHandler (hostHandler) : nullptr;
                             const tresult result = inner->setComponentHandler (handler);
                             if (previous != nullptr)
                                 previous->release();
@@ -187,12 +165,7 @@ public:
 
     tresult PLUGIN_API initialize (FUnknown* context) override
     {
-        return guarded (kInternalError,
-                        [&]
-                        {
-                            hostReadsRestores = readsRestoredValues (context);
-                            return inner->initialize (context);
-                        });
+        return guarded (kInternalError, [&] { return inner->initialize (context); });
     }
     tresult PLUGIN_API terminate() override
     {
@@ -368,7 +341,6 @@ private:
     Vst::ChannelContext::IInfoListener* const innerListener;
     const void* const address;
     DeferringHandler* handler = nullptr;
-    bool hostReadsRestores = false; // known from initialize, which hosts call before the handler
 };
 } // namespace
 

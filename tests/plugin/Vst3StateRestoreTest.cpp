@@ -108,13 +108,6 @@ TEST (Vst3StateRestore, RestartRequestsReachTheHostOnlyAfterItsStateCallReturns)
         EXPECT_EQ (controller->setComponentState (&state), restartsInside ? kNotImplemented : kResultOk);
         handler.insideStateCall = false;
         EXPECT_EQ (! handler.during.empty(), restartsInside);
-        if (! restartsInside)
-        {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-            while (! handler.restartedAfter (Vst::kParamValuesChanged) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            EXPECT_TRUE (handler.restartedAfter (Vst::kParamValuesChanged)) << "the parameter refresh never came";
-        }
 
         controller->setComponentHandler (nullptr);
     }
@@ -150,17 +143,13 @@ TEST (Vst3StateRestore, ARestoredKeySourcesLatencyReachesTheHostAfterTheComponen
     plugin.getController().setComponentHandler (nullptr);
 }
 
-// Ardour reads every value back itself after a restore and takes a parameter refresh that comes
-// later for the user's edit (a recalled preset would read as changed): it gets none. Any other
-// host gets the refresh. Both hear of the latency; the refresh, asked for first, would come first.
-TEST (Vst3StateRestore, ArdourGetsNoLateParameterRefreshOtherHostsDo)
+// A host may take a parameter refresh that comes after its own restore for the user's edit
+// (Ardour 7.3 read a recalled preset as changed): no host gets one, whatever it calls itself. The
+// values are the host's at once instead: right after setComponentState the controller holds the
+// component's. Every host hears of the latency.
+TEST (Vst3StateRestore, NoHostGetsALateParameterRefreshTheValuesComeWithTheRestore)
 {
-    const struct
-    {
-        std::u16string host;
-        bool refreshed;
-    } cases[]{ { u"Ardour", false }, { u"Some Host", true } };
-    for (const auto& [hostName, refreshed] : cases)
+    for (const std::u16string hostName : { u"Ardour", u"Some Host" })
     {
         NamedHost host (hostName);
         SCOPED_TRACE (std::string (hostName.begin(), hostName.end()));
@@ -182,10 +171,19 @@ TEST (Vst3StateRestore, ArdourGetsNoLateParameterRefreshOtherHostsDo)
             handler.after.clear();
         }
 
-        MemoryStream controllerSide;
-        ASSERT_EQ (plugin.getComponent().getState (&controllerSide), kResultOk);
-        controllerSide.position = 0;
-        EXPECT_EQ (plugin.getController().setComponentState (&controllerSide), kResultOk);
+        // A save, the first parameter moved since, and the save restored as hosts restore: the
+        // component's state, then the controller's.
+        MemoryStream savedState;
+        ASSERT_EQ (plugin.getComponent().getState (&savedState), kResultOk);
+        Vst::ParameterInfo first{};
+        ASSERT_EQ (plugin.getController().getParameterInfo (0, first), kResultOk);
+        const double saved = plugin.getController().getParamNormalized (first.id);
+        plugin.getController().setParamNormalized (first.id, saved < 0.5 ? 0.9 : 0.1);
+        savedState.position = 0;
+        ASSERT_EQ (plugin.getComponent().setState (&savedState), kResultOk);
+        savedState.position = 0;
+        EXPECT_EQ (plugin.getController().setComponentState (&savedState), kResultOk);
+        EXPECT_DOUBLE_EQ (plugin.getController().getParamNormalized (first.id), saved) << "not the restored value at once";
         const auto blob =
             testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 keySource=\"NOBODY\"/>");
         const auto* bytes = static_cast<const char*> (blob.getData());
@@ -193,7 +191,7 @@ TEST (Vst3StateRestore, ArdourGetsNoLateParameterRefreshOtherHostsDo)
         EXPECT_EQ (plugin.getComponent().setState (&keyed), kResultOk);
 
         ASSERT_TRUE (waitFor (Vst::kLatencyChanged)) << "the keyed latency never reached the host";
-        EXPECT_EQ (handler.restartedAfter (Vst::kParamValuesChanged), refreshed);
+        EXPECT_FALSE (handler.restartedAfter (Vst::kParamValuesChanged)) << "a late parameter refresh";
         plugin.getController().setComponentHandler (nullptr);
     }
 }
