@@ -18,14 +18,6 @@ uint32_t readLittleEndian (const unsigned char* p) noexcept
         | static_cast<uint32_t> (p[3]) << 24;
 }
 
-bool validUtf8 (const unsigned char* s, int n) noexcept
-{
-    for (int i = 0, length = 0; i < n; i += length)
-        if ((length = utf8CharacterLength (s + i, n - i)) == 0)
-            return false;
-    return true;
-}
-
 /** Every '&' starts a complete reference: &name; or &#digits; or &#xhex;. */
 bool wellFormedReferences (const char* s, int n) noexcept
 {

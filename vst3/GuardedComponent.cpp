@@ -185,26 +185,6 @@ bool GuardedComponent::impossibleBuses (const Vst::ProcessData& data) noexcept
     return false;
 }
 
-void GuardedComponent::silenceUnsharedOutputs (Vst::ProcessData& data) noexcept
-{
-    const size_t bytes = static_cast<size_t> (data.numSamples) * sampleBytes (data.symbolicSampleSize);
-    const auto sharedWithAnInput = [&data] (const void* channel)
-    {
-        for (int32 b = 0; b < data.numInputs; ++b)
-            for (int32 c = 0; c < data.inputs[b].numChannels; ++c)
-                if (data.inputs[b].channelBuffers32[c] == channel)
-                    return true;
-        return false;
-    };
-    for (int32 b = 0; b < data.numOutputs; ++b)
-        for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
-        {
-            auto* channel = reinterpret_cast<char*> (data.outputs[b].channelBuffers32[c]);
-            if (channel != nullptr && ! sharedWithAnInput (channel))
-                std::memset (channel, 0, bytes);
-        }
-}
-
 tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
 {
     if (data.numSamples < 0 || impossibleBuses (data))
@@ -217,7 +197,7 @@ tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
     // Buses the host never activated, the framework leaves as the host handed them over: they
     // sound silence instead. Channels the host shares with an input (processing in place) carry
     // this call's input already.
-    silenceUnsharedOutputs (data);
+    silenceOutputs (data, true);
     bool finished = false;
     const tresult result = guarded (kInternalError,
                                     [&]
@@ -241,18 +221,28 @@ tresult GuardedComponent::processWhole (Vst::ProcessData& data)
     return innerProcessor->process (sane);
 }
 
-void GuardedComponent::silenceOutputs (Vst::ProcessData& data) noexcept
+void GuardedComponent::silenceOutputs (Vst::ProcessData& data, bool keepInPlace) noexcept
 {
-    if (data.outputs == nullptr)
-        return;
+    // Called once the buses are known to be there (impossibleBuses).
     const size_t bytes = static_cast<size_t> (data.numSamples) * sampleBytes (data.symbolicSampleSize);
+    const auto sharedWithAnInput = [&data] (const void* channel)
+    {
+        for (int32 b = 0; b < data.numInputs; ++b)
+            for (int32 c = 0; c < data.inputs[b].numChannels; ++c)
+                if (data.inputs[b].channelBuffers32[c] == channel)
+                    return true;
+        return false;
+    };
     for (int32 b = 0; b < data.numOutputs; ++b)
     {
-        auto** channels = reinterpret_cast<char**> (data.outputs[b].channelBuffers32);
-        for (int32 c = 0; channels != nullptr && c < data.outputs[b].numChannels; ++c)
-            if (channels[c] != nullptr)
-                std::memset (channels[c], 0, bytes);
-        data.outputs[b].silenceFlags = ~uint64{ 0 };
+        for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
+        {
+            auto* channel = reinterpret_cast<char*> (data.outputs[b].channelBuffers32[c]);
+            if (channel != nullptr && ! (keepInPlace && sharedWithAnInput (channel)))
+                std::memset (channel, 0, bytes);
+        }
+        if (! keepInPlace)
+            data.outputs[b].silenceFlags = ~uint64{ 0 };
     }
 }
 

@@ -78,10 +78,9 @@ private:
     Steinberg::tresult processWhole (Steinberg::Vst::ProcessData& data);
     /** Buses no host could hand over: missing arrays, channel counts out of range, no channels. */
     static bool impossibleBuses (const Steinberg::Vst::ProcessData& data) noexcept;
-    /** Silence on every output channel the host handed over. */
-    void silenceOutputs (Steinberg::Vst::ProcessData& data) noexcept;
-    /** Silence on the output channels that are not also an input's. */
-    static void silenceUnsharedOutputs (Steinberg::Vst::ProcessData& data) noexcept;
+    /** Silence on every output channel the host handed over; with keepInPlace, not on those it
+        shares with an input (processing in place: they carry this call's input). */
+    static void silenceOutputs (Steinberg::Vst::ProcessData& data, bool keepInPlace = false) noexcept;
     static size_t sampleBytes (Steinberg::int32 symbolicSampleSize) noexcept
     {
         return symbolicSampleSize == Steinberg::Vst::kSample64 ? sizeof (double) : sizeof (float);

@@ -36,4 +36,12 @@ int utf8CharacterLength (const unsigned char* s, int remaining) noexcept
             return 0;
     return extra + 1;
 }
+
+bool validUtf8 (const unsigned char* s, int n) noexcept
+{
+    for (int i = 0, length = 0; i < n; i += length)
+        if ((length = utf8CharacterLength (s + i, n - i)) == 0)
+            return false;
+    return true;
+}
 } // namespace border

@@ -91,6 +91,15 @@ std::vector<std::pair<std::string, std::vector<char>>> damagedStreams (const std
     return streams;
 }
 
+/** The largest magnitude among the samples. */
+float peak (const std::vector<float>& samples)
+{
+    float most = 0.0f;
+    for (const float x : samples)
+        most = std::max (most, std::abs (x));
+    return most;
+}
+
 std::vector<Vst::ParamID> parameterIds (Vst3Plugin& plugin)
 {
     std::vector<Vst::ParamID> ids;
@@ -419,10 +428,7 @@ TEST (HostileVst3, ACallThatFailsHalfWayLeavesSilence)
                                                             return "the output kept " + std::to_string (x);
                                                 plugin.setStaleOutput (0.0f);
                                                 plugin.process (kBlock);
-                                                float peak = 0.0f;
-                                                for (const float x : plugin.output (0))
-                                                    peak = std::max (peak, std::abs (x));
-                                                if (! (peak > 0.01f))
+                                                if (! (peak (plugin.output (0)) > 0.01f))
                                                     return "the next call was silent";
                                                 return subject.after (plugin.state(), false);
                                             }),
@@ -459,13 +465,6 @@ TEST (HostileVst3, CallsUnlikeTheSetupAndConnectionsNoPairMakesAreAnsweredAndCha
         b.numChannels = 2;
         b.channelBuffers32 = channels;
         return b;
-    };
-    const auto peak = [] (const std::vector<float>& samples)
-    {
-        float most = 0.0f;
-        for (const float x : samples)
-            most = std::max (most, std::abs (x));
-        return most;
     };
     const Case cases[]{
         { "inputs counted but missing",
@@ -585,8 +584,6 @@ TEST (HostileVst3, CallsUnlikeTheSetupAndConnectionsNoPairMakesAreAnsweredAndCha
                                                 const auto before = subject.get().state();
                                                 if (auto failed = cases[i].run (subject); ! failed.empty())
                                                     return failed;
-                                                if (! (peak (subject.get().output (0)) >= 0.0f))
-                                                    return std::string ("no output");
                                                 subject.get().process (kBlock);
                                                 if (! (peak (subject.get().output (0)) > 0.01f))
                                                     return std::string ("silent afterwards");

@@ -58,11 +58,7 @@ set -euo pipefail
 pids=()
 stop() { for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; wait "${pids[$i]}" 2>/dev/null || true; done; }
 trap stop EXIT
-within() { # SECONDS COMMAND…: the command succeeds within that time
-    local tries=$(($1 * 5)); shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.2; done
-    return 1
-}
+. "$support/window_waits.sh" # within SECONDS COMMAND…
 linked() { # FROM TO: a port of node FROM feeds a port of node TO
     pw-link -l 2>/dev/null | awk -v from="$1:" -v to="$2:" '
         /^[^ ]/ { port = $0 }
@@ -105,8 +101,10 @@ echo "the program's JACK ports: $(ports)"
 GRAPH
 dbus-run-session -- env work="$work" program="$program" support="$support" bash "$work/graph.sh" || exit 1
 
-# Levels over quarter seconds: the music's own where it plays alone, ducked under the tone. A
-# busy unprivileged graph may drop a period, so each stretch is judged by its median.
+# Levels over quarter seconds: the music's own where it plays alone (its first seconds, before
+# the voice starts 5 s in) and at its end (the 4 s voice long over), ducked under the tone (the
+# quietest 2 s, wherever a busy machine started the voice). An unprivileged graph on a busy
+# machine may drop a period, so each stretch is judged by its median.
 /usr/bin/python3 - "$work/speakers.wav" <<'PY'
 import sys, wave, numpy as np
 with wave.open(sys.argv[1]) as w:
@@ -117,12 +115,13 @@ db = np.array([20 * np.log10(np.sqrt(np.mean(x[i:i + win] ** 2)) + 1e-9) for i i
 sounding = np.flatnonzero(db > -60)
 if len(sounding) < 40:
     sys.exit(f"the speakers heard {len(sounding) / 4} s of music, not 14")
-start = sounding[0]
-alone, ducked, after = db[start + 4:start + 18], db[start + 24:start + 34], db[start + 44:start + 54]
+start, end = sounding[0], sounding[-1]
+alone, after = np.median(db[start + 4:start + 18]), np.median(db[end - 10:end - 2])
+ducked = min(np.median(db[i:i + 8]) for i in range(start, end - 8))
 music = -24 - 3.01  # a sine's RMS is 3 dB under its peak
-print(f"music alone {np.median(alone):.1f} dB, under the voice {np.median(ducked):.1f} dB, after it {np.median(after):.1f} dB (in: {music:.1f} dB)")
-if abs(np.median(alone) - music) > 0.5 or abs(np.median(after) - music) > 0.5:
+print(f"music alone {alone:.1f} dB, under the voice {ducked:.1f} dB, after it {after:.1f} dB (in: {music:.1f} dB)")
+if abs(alone - music) > 0.5 or abs(after - music) > 0.5:
     sys.exit("the music did not come through unchanged while the microphone was silent")
-if not np.median(ducked) < music - 6:
+if not ducked < music - 6:
     sys.exit("the music did not duck under the microphone")
 PY
