@@ -1,7 +1,8 @@
 #pragma once
 // The settings in the VST3 states that release 1.4.1 saved (fixtures/), as a user could leave
 // them: every parameter away from its default, a key source, a key delay and a zoom; and a sender
-// the user named. The fixtures were written by Vst3FixtureMaker from the release's own bundles.
+// the user named; and what the release described of itself to hosts. The fixtures were written
+// by Vst3FixtureMaker from the release's own bundles.
 
 #include <juce_core/juce_core.h>
 
@@ -35,4 +36,7 @@ inline constexpr const char* kCompressorComponent = "qf8526-1.4.1-component.bin"
 inline constexpr const char* kCompressorController = "qf8526-1.4.1-controller.bin";
 inline constexpr const char* kSenderComponent = "qfsend-1.4.1-component.bin";
 inline constexpr const char* kSenderController = "qfsend-1.4.1-controller.bin";
+/** What release 1.4.1 told hosts of each plug-in (testsupport::describe). */
+inline constexpr const char* kCompressorInterface = "qf8526-1.4.1-interface.txt";
+inline constexpr const char* kSenderInterface = "qfsend-1.4.1-interface.txt";
 } // namespace saved

@@ -1,11 +1,13 @@
 // Writes the saved-state fixtures from a release's own VST3 bundles, as a host saves them after
 // a user set everything in saved::kCompressor (and named a sender): the processor's settings
-// reach each bundle as its component's state, then the component and the controller save.
+// reach each bundle as its component's state, then the component and the controller save. And
+// what each bundle describes of itself to a host, fresh.
 //   vst3_fixture_maker QF.8526-library QF.SEND-library  (writes into the fixtures folder)
 #include "SavedSettings.h"
 #include "compressor/processor/PluginProcessor.h"
 #include "keybus/TestRegion.h"
 #include "send/SendProcessor.h"
+#include "support/Vst3Description.h"
 #include "support/Vst3Host.h"
 
 #include <cstdio>
@@ -20,6 +22,13 @@ bool write (const char* name, const std::vector<char>& bytes)
     const auto file = saved::fixture (name);
     return bytes.empty() ? (file.deleteFile() && file.create().wasOk())
                          : file.replaceWithData (bytes.data(), bytes.size());
+}
+
+/** What a host reads of a freshly made plug-in. */
+bool describe (const char* binary, const char* name)
+{
+    Vst3Plugin plugin (binary);
+    return plugin.loaded() && saved::fixture (name).replaceWithText (testsupport::describe (plugin));
 }
 
 bool save (const char* binary, const juce::MemoryBlock& settings, const char* component, const char* controller)
@@ -63,7 +72,8 @@ int main (int argc, char** argv)
     sender.getStateInformation (senderState);
 
     const bool written = save (argv[1], compressorState, saved::kCompressorComponent, saved::kCompressorController)
-        && save (argv[2], senderState, saved::kSenderComponent, saved::kSenderController);
+        && save (argv[2], senderState, saved::kSenderComponent, saved::kSenderController)
+        && describe (argv[1], saved::kCompressorInterface) && describe (argv[2], saved::kSenderInterface);
     std::fprintf (stderr, written ? "written\n" : "failed\n");
     return written ? 0 : 1;
 }
