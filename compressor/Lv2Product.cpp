@@ -2,6 +2,7 @@
 // factory presets.
 #include "lv2/Product.h"
 
+#include "compressor/Meters.h"
 #include "compressor/presets/FactoryPresets.h"
 #include "compressor/processor/Parameters.h"
 #include "compressor/processor/PluginProcessor.h"
@@ -33,32 +34,11 @@ lv2::PortHints hintsFor (const juce::String& id)
     return {};
 }
 
-const QF8526Processor& compressor (const juce::AudioProcessor& p) { return static_cast<const QF8526Processor&> (p); }
-
-/** What the window's meters show, strip by strip: the same figures, read after each run. Their
-    symbols are their own: `outA` and `outB` are the output gain controls'. */
-std::vector<lv2::Meter> meters()
-{
-    // clang-format off
-    return {
-        { "grA", "Gain reduction A", "db", 0.0f, 60.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().grDb[0]; } },
-        { "grB", "Gain reduction B", "db", 0.0f, 60.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().grDb[1]; } },
-        { "inLevelA", "Input level A", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().inDb[0]; } },
-        { "inLevelB", "Input level B", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().inDb[1]; } },
-        { "outLevelA", "Output level A", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().outDb[0]; } },
-        { "outLevelB", "Output level B", "db", -100.0f, 40.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().outDb[1]; } },
-        { "gateA", "Gate A", nullptr, 0.0f, 1.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().gateGain[0]; } },
-        { "gateB", "Gate B", nullptr, 0.0f, 1.0f, false, [] (const juce::AudioProcessor& p) { return compressor (p).readMeters().gateGain[1]; } },
-        { "keyOn", "Key signal", nullptr, 0.0f, 1.0f, true, [] (const juce::AudioProcessor& p) { return compressor (p).hasKeySignal() ? 1.0f : 0.0f; } },
-    };
-    // clang-format on
-}
-
 /** The mixer strip's picture: each strip's gain reduction, full at 20 dB. */
 int reductionBars (const juce::AudioProcessor& p, float* fractions)
 {
     constexpr float kFullDb = 20.0f;
-    const auto meters = compressor (p).readMeters();
+    const auto meters = static_cast<const QF8526Processor&> (p).readMeters();
     for (int k = 0; k < 2; ++k)
         fractions[k] = meters.grDb[k] / kFullDb;
     return 2;
@@ -95,7 +75,7 @@ const lv2::Product& lv2::product()
     static const Product plain{ QF_LV2_URI,         "QF.8526-plain.so",
                                 "CompressorPlugin", "QF8526",
                                 hintsFor,           factoryPresets,
-                                meters(),           false,
+                                qf8526Meters(),           false,
                                 QF_LV2_PLAIN_OF,    "QF.8526 (no side-chain)",
                                 reductionBars,      listenForUnnamedSenderWhenKeyed };
     return plain;
@@ -104,7 +84,7 @@ const lv2::Product& lv2::product()
 const lv2::Product& lv2::product()
 {
     static const Product qf8526{ QF_LV2_URI, "QF.8526.so",   "CompressorPlugin", "QF8526",
-                                 hintsFor,   factoryPresets, meters(),           true,
+                                 hintsFor,   factoryPresets, qf8526Meters(),           true,
                                  nullptr,    nullptr,        reductionBars };
     return qf8526;
 }

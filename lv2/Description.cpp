@@ -161,7 +161,7 @@ juce::String notifyPort (int index)
           "        lv2:name \"Notify\" ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]";
 }
 
-juce::String meterPort (const Meter& meter, int index)
+juce::String meterPort (const adapter::Meter& meter, int index)
 {
     juce::String ttl;
     ttl << "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n"

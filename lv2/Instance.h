@@ -2,9 +2,10 @@
 // One plug-in instance as an LV2 host runs it: the processor, its ports and its state.
 
 #include "InlineDisplay.h"
-#include "MessageLoop.h"
 #include "Ports.h"
 #include "Product.h"
+
+#include "adapter/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lv2/atom/atom.h>
@@ -61,7 +62,7 @@ private:
     void queueInlineDraw() noexcept;
 
     juce::ScopedJuceInitialiser_GUI framework;
-    juce::SharedResourcePointer<MessageThread> messages;
+    juce::SharedResourcePointer<adapter::MessageThread> messages;
     std::unique_ptr<juce::AudioProcessor> processor;
     Ports ports;
     const double rate;

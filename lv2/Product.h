@@ -1,6 +1,8 @@
 #pragma once
 // What each plug-in tells the LV2 wrapper about itself beyond what its processor says.
 
+#include "adapter/Meter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -21,19 +23,6 @@ struct Preset
     juce::MemoryBlock state;
 };
 
-/** A value the window shows, as an output control port after every other port, so that hosts
-    without our window (generic controls, consoles) show it too. */
-struct Meter
-{
-    const char* symbol;
-    const char* name;
-    const char* unit; // an LV2 unit's local name ("db"), or none
-    float minimum, maximum;
-    bool toggled;
-    /** The value now. Audio thread: wait-free. */
-    float (*read) (const juce::AudioProcessor&);
-};
-
 /** The saved state's property is the plug-in's URI with this appended. */
 inline constexpr const char* kStateKey = "#state";
 
@@ -45,7 +34,8 @@ struct Product
     const char* stateRoot;   // the root element of the processor's saved state
     PortHints (*hints) (const juce::String& parameterId);
     std::vector<Preset> (*presets)() = nullptr; // written into the bundle's description
-    std::vector<Meter> meters = {};
+    /** Output control ports after every other port, in this order. */
+    std::vector<adapter::Meter> meters = {};
     /** False for a variant with the main input and output only, for hosts that give a plug-in no
         side-chain (it can still key from the key bus). */
     bool sideChainInputs = true;

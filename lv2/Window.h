@@ -5,6 +5,9 @@
 
 #include "Instance.h"
 
+#include "adapter/EditorWindow.h"
+#include "adapter/MessageLoop.h"
+
 #include <lv2/ui/ui.h>
 
 namespace lv2
@@ -15,13 +18,10 @@ namespace lv2
     events to a component in mid-destruction). */
 struct HostDrivenLoopHold
 {
-    juce::SharedResourcePointer<HostDrivenLoop> loop;
+    juce::SharedResourcePointer<adapter::HostDrivenLoop> loop;
 };
 
-class Window : private HostDrivenLoopHold,
-               private juce::Component,
-               private juce::ComponentListener,
-               private juce::AudioProcessorListener
+class Window : private HostDrivenLoopHold, private adapter::EditorWindow, private juce::AudioProcessorListener
 {
 public:
     Window (Instance& plugin, void* parent, LV2UI_Write_Function write, LV2UI_Controller controller,
@@ -32,27 +32,15 @@ public:
     bool shown() const { return getWindowHandle() != nullptr; }
     int idle();
     /** The host gives the window a new size; 0 when it follows. */
-    int hostResized (int width, int height);
+    int hostResized (int width, int height) { return adapter::EditorWindow::hostResized (width, height) ? 0 : 1; }
 
 private:
-    /** The largest size: what the screens together show, or the editor at its largest where that
-        is more (a host asking for more gets that, not a picture of the size it asked for).
-        Without a display's answer, an 8K screen. */
-    juce::Rectangle<int> largest() const;
-    void resized() override;
-    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void fitToEditor();
-    /** An editor that takes one size only makes a window of that size. */
-    bool isOneSize() const;
 
     juce::AudioProcessor& processor;
     const int numControls;
     const LV2UI_Write_Function write;
     const LV2UI_Controller controller;
-    const LV2UI_Resize* const resize;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    bool followingHost = false;
 };
 } // namespace lv2

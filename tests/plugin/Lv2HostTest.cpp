@@ -266,7 +266,7 @@ TEST (Lv2Host, IdleInstancesShareOneThreadThatSleepsUntilAMessageComes)
     std::string messages;
     for (const auto& [id, name] : threadsByName())
     {
-        if (name == "QF LV2 messages")
+        if (name == "QF messages")
             messages = id;
         else
             EXPECT_TRUE (before.count (id) == 1 || name == "JUCE Timer") << "a new thread: " << name;

@@ -1,11 +1,11 @@
 #pragma once
-// Where the framework's messages run inside an LV2 host, which has no message loop for us: on a
-// thread of the plug-in's own while no window is open, and in the host's idle calls on its
-// interface thread while one is.
+// Where the framework's messages run inside a plug-in host, which runs no message loop for us: on a
+// thread of the plug-in's own while no window is open, and on the host's interface thread while
+// one is (its idle calls in LV2, its run loop's timer in VST3).
 
 #include <juce_events/juce_events.h>
 
-namespace lv2
+namespace adapter
 {
 class MessageThread : private juce::Thread
 {
@@ -28,10 +28,10 @@ public:
     HostDrivenLoop();
     ~HostDrivenLoop();
 
-    /** Runs the messages waiting; the host's idle call. */
+    /** Runs the messages waiting; the host's idle call or timer. */
     void dispatchPending();
 
 private:
     juce::SharedResourcePointer<MessageThread> thread;
 };
-} // namespace lv2
+} // namespace adapter

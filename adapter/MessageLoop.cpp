@@ -6,14 +6,14 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-namespace lv2
+namespace adapter
 {
 namespace
 {
 constexpr int kStartTimeoutMs = 10000;
 }
 
-MessageThread::MessageThread() : juce::Thread ("QF LV2 messages") { start(); }
+MessageThread::MessageThread() : juce::Thread ("QF messages") { start(); }
 
 // Stopped by a message it wakes for: the framework's stopDispatchLoop would refuse every message
 // posted after it, the wake-up among them.
@@ -58,4 +58,4 @@ void HostDrivenLoop::dispatchPending()
     {
     }
 }
-} // namespace lv2
+} // namespace adapter
