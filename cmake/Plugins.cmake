@@ -1,5 +1,4 @@
-# Plug-in identity shared by both products; only the codes and names differ.
-set(QF_MANUFACTURER_CODE Qfrm)
+# The program's identity (the framework's standalone wrapper).
 set(QF_PLUGIN_COMMON_ARGS
     COMPANY_NAME "${QF_COMPANY_NAME}"
     COMPANY_WEBSITE "${QF_COMPANY_WEBSITE}"
@@ -12,11 +11,3 @@ set(QF_PLUGIN_COMMON_ARGS
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
-
-# The VST3 library exports our entry point, which wraps the framework's (renamed here).
-function(qf_use_vst3_entry plugin)
-    target_link_libraries(${plugin}_VST3 PRIVATE qf_vst3_entry)
-    set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
-        TARGET_DIRECTORY ${plugin}_VST3
-        PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=juceGetPluginFactory)
-endfunction()

@@ -1,7 +1,5 @@
 #include "StateStream.h"
 
-#include "border/StateBlob.h"
-
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstring>
@@ -12,24 +10,29 @@ namespace
 {
 using namespace Steinberg;
 
-// The framework's trailer: [our state][int64 0][private value tree][int64 its length][magic].
-constexpr const char kMagic[] = "JUCEPrivateData";
+constexpr const char kMagic[] = "JUCEPrivateData"; // what saved projects carry: kept as it is
 constexpr size_t kMagicBytes = sizeof (kMagic) - 1, kLengthBytes = sizeof (uint64_t);
 constexpr size_t kReadPiece = 4096;
 
-/** The private section in each form the framework writes: a value tree holding the bypass. */
-bool frameworkWrites (const char* section, size_t length)
+/** The bypass section's value tree, as saved. */
+juce::MemoryBlock bypassSection (bool bypass)
+{
+    juce::ValueTree section (kMagic);
+    section.setProperty ("Bypass", bypass, nullptr);
+    juce::MemoryOutputStream form;
+    section.writeToStream (form);
+    return form.getMemoryBlock();
+}
+
+/** The bypass a section holds, when it is in a form saved (only those are read: a value tree's
+    parser is not handed what a host makes up). */
+std::optional<bool> bypassIn (const char* section, size_t length)
 {
     for (const bool bypass : { false, true })
-    {
-        juce::ValueTree privateData (kMagic);
-        privateData.setProperty ("Bypass", bypass, nullptr);
-        juce::MemoryOutputStream form;
-        privateData.writeToStream (form);
-        if (form.getDataSize() == length && std::memcmp (form.getData(), section, length) == 0)
-            return true;
-    }
-    return false;
+        if (const auto form = bypassSection (bypass);
+            form.getSize() == length && std::memcmp (form.getData(), section, length) == 0)
+            return bypass;
+    return std::nullopt;
 }
 } // namespace
 
@@ -54,90 +57,41 @@ std::optional<juce::MemoryBlock> readWhole (IBStream& stream)
     return bytes;
 }
 
-std::optional<juce::MemoryBlock> checkedState (const juce::MemoryBlock& state)
+std::optional<SavedState> readState (const juce::MemoryBlock& state, const char* root)
 {
     const auto* bytes = static_cast<const char*> (state.getData());
     const size_t size = state.getSize();
-    // The processor's part is a blob the processors read (the check an LV2 restore makes too).
-    const auto sound = [bytes] (size_t ours)
+    const auto sound = [bytes, root] (size_t ours)
     {
         return ours <= static_cast<size_t> (border::kMaxBlobBytes)
-            && border::readXmlBlob (bytes, static_cast<int> (ours), {}) != nullptr;
+            && border::readXmlBlob (bytes, static_cast<int> (ours), root) != nullptr;
     };
     if (size < kMagicBytes + kLengthBytes || std::memcmp (bytes + size - kMagicBytes, kMagic, kMagicBytes) != 0)
-        return sound (size) ? std::optional<juce::MemoryBlock> (state) : std::nullopt; // no private section
+        return sound (size) ? std::optional<SavedState> (SavedState{ state, std::nullopt }) : std::nullopt;
 
-    uint64_t privateLength = 0;
-    std::memcpy (&privateLength, bytes + size - kMagicBytes - kLengthBytes, kLengthBytes);
-    privateLength = juce::ByteOrder::swapIfBigEndian (privateLength);
+    uint64_t sectionLength = 0;
+    std::memcpy (&sectionLength, bytes + size - kMagicBytes - kLengthBytes, kLengthBytes);
+    sectionLength = juce::ByteOrder::swapIfBigEndian (sectionLength);
     const size_t trailer = kMagicBytes + 2 * kLengthBytes;
-    if (privateLength > size - trailer)
+    if (size < trailer || sectionLength > size - trailer)
         return std::nullopt; // declares more than there is
-    const size_t ours = size - trailer - static_cast<size_t> (privateLength);
+    const size_t ours = size - trailer - static_cast<size_t> (sectionLength);
     uint64_t marker = 0;
     std::memcpy (&marker, bytes + ours, kLengthBytes);
     if (marker != 0 || ! sound (ours))
         return std::nullopt;
-
-    // A private section in any other form is dropped: the bypass keeps its value.
-    if (frameworkWrites (bytes + ours + kLengthBytes, static_cast<size_t> (privateLength)))
-        return state;
-    return juce::MemoryBlock (bytes, ours);
+    return SavedState{ juce::MemoryBlock (bytes, ours), bypassIn (bytes + ours + kLengthBytes, sectionLength) };
 }
 
-tresult PLUGIN_API MemoryStream::read (void* buffer, int32 count, int32* done)
+juce::MemoryBlock writeState (const juce::MemoryBlock& processorPart, bool bypass)
 {
-    const int64 size = static_cast<int64> (data.getSize());
-    const int64 n = count <= 0 || buffer == nullptr ? 0 : std::min<int64> (count, std::max<int64> (0, size - position));
-    if (n > 0)
-        std::memcpy (buffer, static_cast<const char*> (data.getData()) + position, static_cast<size_t> (n));
-    position += n;
-    if (done != nullptr)
-        *done = static_cast<int32> (n);
-    return kResultOk;
-}
-
-tresult PLUGIN_API MemoryStream::write (void*, int32, int32*) { return kNotImplemented; }
-
-tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
-{
-    const int64 size = static_cast<int64> (data.getSize());
-    const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : size;
-    if (pos < -base || pos > size - base)
-        return kInvalidArgument;
-    position = base + pos;
-    if (result != nullptr)
-        *result = position;
-    return kResultOk;
-}
-
-tresult PLUGIN_API MemoryStream::tell (int64* pos)
-{
-    if (pos == nullptr)
-        return kInvalidArgument;
-    *pos = position;
-    return kResultOk;
-}
-
-tresult PLUGIN_API MemoryStream::getStreamSize (int64& size)
-{
-    size = static_cast<int64> (data.getSize());
-    return kResultOk;
-}
-
-tresult PLUGIN_API MemoryStream::setStreamSize (int64) { return kNotImplemented; }
-
-tresult PLUGIN_API MemoryStream::queryInterface (const TUID wanted, void** obj)
-{
-    if (is<FUnknown> (wanted) || is<IBStream> (wanted))
-        *obj = static_cast<IBStream*> (this);
-    else if (is<ISizeableStream> (wanted))
-        *obj = static_cast<ISizeableStream*> (this);
-    else
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    return kResultOk;
+    juce::MemoryOutputStream out;
+    out.write (processorPart.getData(), processorPart.getSize());
+    const auto section = bypassSection (bypass);
+    out.writeInt64 (0);
+    out.write (section.getData(), section.getSize());
+    out.writeInt64 (static_cast<juce::int64> (section.getSize()));
+    out.write (kMagic, kMagicBytes);
+    return out.getMemoryBlock();
 }
 } // namespace vst3

@@ -407,10 +407,9 @@ TEST (HostileVst3, BlocksLongerThanAnnouncedRunInPiecesAndAbsurdSetupsAreRefused
                     [&] (int i) { return std::string (product.name) + ", " + cases[i].what; });
 }
 
-// Memory running out inside a process call (the framework's wrapper allocates in every call):
-// the call answers failure and the host's output buffers hold silence, not what they held before;
-// the next call sounds as usual.
-TEST (HostileVst3, ACallThatFailsHalfWayLeavesSilence)
+// Memory running out while the host processes: a process call needs none, so it answers as
+// usual and sounds, never leaving the host's old buffers; the plug-in plays on.
+TEST (HostileVst3, AProcessCallNeedsNoMemory)
 {
     for (const auto& product : kProducts)
     {
@@ -420,16 +419,15 @@ TEST (HostileVst3, ACallThatFailsHalfWayLeavesSilence)
                                             {
                                                 auto& plugin = subject.get();
                                                 plugin.setStaleOutput (0.25f);
-                                                if (plugin.process (kBlock, nullptr, true) == kResultOk)
-                                                    return "a call without memory answered kResultOk";
+                                                if (plugin.process (kBlock, nullptr, true) != kResultOk)
+                                                    return "a call without memory failed";
                                                 for (int c = 0; c < 2; ++c)
                                                     for (const float x : plugin.output (c))
-                                                        if (x != 0.0f)
-                                                            return "the output kept " + std::to_string (x);
-                                                plugin.setStaleOutput (0.0f);
-                                                plugin.process (kBlock);
+                                                        if (x == 0.25f)
+                                                            return "the output kept the host's old 0.25";
                                                 if (! (peak (plugin.output (0)) > 0.01f))
-                                                    return "the next call was silent";
+                                                    return "the call was silent";
+                                                plugin.setStaleOutput (0.0f);
                                                 return subject.after (plugin.state(), false);
                                             }),
                     [&] (int) { return std::string (product.name); });

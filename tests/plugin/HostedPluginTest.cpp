@@ -20,7 +20,14 @@ TEST (HostedCompressor, TheVst3BundleLoadsProcessesAndRestoresItsState)
     EXPECT_FALSE (description.isInstrument);
     for (int i = 0; i < plugin->getNumPrograms(); ++i)
         EXPECT_TRUE (plugin->getProgramName (i).isNotEmpty());
-    EXPECT_EQ (plugin->getParameters().size(), 26 + 1); // the wrapper adds the host bypass
+    // The bypass every VST3 plug-in has, and the window's nine meters as read-only parameters.
+    EXPECT_EQ (plugin->getParameters().size(), 26 + 1 + 9);
+    juce::AudioProcessorParameter* inputLevel = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "Input level A")
+            inputLevel = parameter;
+    ASSERT_NE (inputLevel, nullptr);
+    EXPECT_FALSE (inputLevel->isAutomatable());
 
     plugin->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> block (plugin->getTotalNumInputChannels(), 512);

@@ -1,8 +1,7 @@
 // The built plug-ins' audio paths through their own entry points, once running: an LV2 run with
-// its control ports moving (and the notify port written) allocates nothing; the VST3 entry point
-// adds no allocation to the framework's process call, with parameter changes and a call longer
-// than announced run in pieces. The count sees operator new and the C allocator, in the plug-in
-// libraries too.
+// its control ports moving (and the notify port written) allocates nothing, and so does a VST3
+// process call, however the host runs it. The count sees operator new and the C allocator, in the
+// plug-in libraries too.
 #include "support/AllocationCounter.h"
 #include "support/Lv2Plugin.h"
 #include "support/TestHelpers.h"
@@ -63,11 +62,22 @@ TEST (RealTimeAllocation, AnLv2RunWithItsControlsMovingAllocatesNothing)
 
 namespace
 {
-/** Allocations over ten rounds of process calls of the given lengths, with a parameter change in
-    each, through the library's given entry point; the host's buffers are made before counting. */
-int vst3Allocations (const char* binary, const char* entryPoint, int32 length, int callsPerRound)
+/** How a host runs the plug-in in a case of the allocation test. */
+struct HostRun
 {
-    testsupport::Vst3Plugin plugin (binary, entryPoint);
+    const char* what;
+    int32 length;      // frames a call
+    bool sideChain;    // the host connects the side-chain bus (QF.8526)
+    bool bypassed;     // the host's bypass switch is on
+    bool outputOff;    // the host switched the output bus off
+};
+
+/** Allocations over ten rounds of eight process calls through the library's exported entry
+    point, every parameter moving in every call and the meters reported; the host's buffers are
+    made before counting. */
+int vst3Allocations (const char* binary, const HostRun& run)
+{
+    testsupport::Vst3Plugin plugin (binary);
     if (! plugin.loaded())
         return -1;
     if (isSender (binary))
@@ -77,16 +87,29 @@ int vst3Allocations (const char* binary, const char* entryPoint, int32 length, i
         plugin.restore ({ bytes, bytes + own.getSize() });
     }
     plugin.start (48000.0, 512);
+    auto& component = plugin.getComponent();
+    if (! run.sideChain || run.outputOff)
+    {
+        plugin.getProcessor().setProcessing (false);
+        component.setActive (false);
+        if (! run.sideChain && component.getBusCount (Vst::kAudio, Vst::kInput) > 1)
+            component.activateBus (Vst::kAudio, Vst::kInput, 1, false);
+        if (run.outputOff)
+            component.activateBus (Vst::kAudio, Vst::kOutput, 0, false);
+        component.setActive (true);
+        plugin.getProcessor().setProcessing (true);
+    }
     std::vector<std::vector<std::vector<float>>> audio[2];
     std::vector<std::vector<float*>> pointers[2];
     std::vector<Vst::AudioBusBuffers> buses[2];
     for (int direction = 0; direction < 2; ++direction)
     {
         const auto dir = direction == 0 ? Vst::kInput : Vst::kOutput;
-        for (int32 b = 0; b < plugin.getComponent().getBusCount (Vst::kAudio, dir); ++b)
+        const int32 count = component.getBusCount (Vst::kAudio, dir);
+        for (int32 b = 0; b < (direction == 0 && ! run.sideChain ? 1 : count); ++b)
         {
             Vst::BusInfo info{};
-            plugin.getComponent().getBusInfo (Vst::kAudio, dir, b, info);
+            component.getBusInfo (Vst::kAudio, dir, b, info);
             audio[direction].emplace_back (static_cast<size_t> (info.channelCount), std::vector<float> (8192, 0.25f));
         }
         for (auto& bus : audio[direction])
@@ -104,46 +127,64 @@ int vst3Allocations (const char* binary, const char* entryPoint, int32 length, i
         }
     }
     testsupport::ParameterChanges changes;
-    Vst::ParameterInfo first{};
-    plugin.getController().getParameterInfo (0, first);
-    changes.add (first.id, 0.3);
+    std::vector<Vst::ParameterInfo> writable;
+    for (int32 i = 0; i < plugin.getController().getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        plugin.getController().getParameterInfo (i, info);
+        if ((info.flags & Vst::ParameterInfo::kIsReadOnly) == 0)
+        {
+            changes.add (info.id, info.defaultNormalizedValue);
+            writable.push_back (info);
+        }
+    }
+    testsupport::OutputChanges reported;
     Vst::ProcessContext context{};
     context.state = Vst::ProcessContext::kPlaying;
     context.sampleRate = 48000.0;
     Vst::ProcessData data;
-    data.numSamples = length;
+    data.numSamples = run.length;
     data.numInputs = static_cast<int32> (buses[0].size());
     data.numOutputs = static_cast<int32> (buses[1].size());
     data.inputs = buses[0].data();
     data.outputs = buses[1].data();
     data.inputParameterChanges = &changes;
+    data.outputParameterChanges = &reported;
     data.processContext = &context;
     plugin.getProcessor().process (data);
 
     testsupport::ScopedAllocationCount allocations;
     for (int round = 0; round < 10; ++round)
-        for (int call = 0; call < callsPerRound; ++call)
+        for (int call = 0; call < 8; ++call)
         {
-            changes.queues[0].value = 0.1 * (round % 7);
-            context.projectTimeSamples += length;
-            plugin.getProcessor().process (data);
+            // Every parameter moves a little within its range; the bypass keeps the case's.
+            for (size_t p = 0; p < writable.size(); ++p)
+                changes.queues[p].value = (writable[p].flags & Vst::ParameterInfo::kIsBypass) != 0
+                    ? (run.bypassed ? 1.0 : 0.0)
+                    : 0.1 * ((round + call + static_cast<int> (p)) % 9);
+            reported.clear();
+            context.projectTimeSamples += run.length;
+            if (plugin.getProcessor().process (data) != kResultOk)
+                return -2;
         }
     return allocations.count();
 }
 } // namespace
 
-// The framework's own VST3 wrapper allocates in every process call (it copies its bus channel
-// mappings), which our entry point cannot change; what our entry point does in front of it (the
-// checked parameter changes, a block longer than announced run in pieces) adds nothing: a 4096-frame
-// call through it allocates exactly what eight 512-frame calls straight to the framework do.
-TEST (RealTimeAllocation, TheVst3EntryPointAddsNoAllocationToTheFrameworksProcessCall)
+// A process call through the VST3 entry point allocates nothing, for either product and however
+// the host runs it: blocks as announced and longer ones run in pieces, every parameter changing
+// in every call, the side-chain connected or not, bypassed, an output the host switched off.
+TEST (RealTimeAllocation, AVst3ProcessCallAllocatesNothing)
 {
+    const HostRun runs[]{
+        { "512-frame calls", 512, true, false, false },    { "4096-frame calls, run in pieces", 4096, true, false, false },
+        { "no side-chain", 512, false, false, false },     { "bypassed", 512, true, true, false },
+        { "the output switched off", 512, true, false, true },
+    };
     for (const char* binary : { QF8526_VST3_BINARY, QFSEND_VST3_BINARY })
-    {
-        SCOPED_TRACE (binary);
-        const int framework = vst3Allocations (binary, "juceGetPluginFactory", 512, 8);
-        const int ours = vst3Allocations (binary, "GetPluginFactory", 8 * 512, 1);
-        ASSERT_GE (framework, 0);
-        EXPECT_EQ (ours, framework) << "the framework alone: " << framework / 80 << " a call";
-    }
+        for (const auto& run : runs)
+        {
+            SCOPED_TRACE (std::string (binary) + ", " + run.what);
+            EXPECT_EQ (vst3Allocations (binary, run), 0);
+        }
 }

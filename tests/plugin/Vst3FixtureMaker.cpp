@@ -28,7 +28,7 @@ bool write (const char* name, const std::vector<char>& bytes)
 bool describe (const char* binary, const char* name)
 {
     Vst3Plugin plugin (binary);
-    return plugin.loaded() && saved::fixture (name).replaceWithText (testsupport::describe (plugin));
+    return plugin.loaded() && saved::fixture (name).replaceWithText (testsupport::describe (plugin), false, false, "\n");
 }
 
 bool save (const char* binary, const juce::MemoryBlock& settings, const char* component, const char* controller)

@@ -1,14 +1,18 @@
 // States that release 1.4.1's VST3 bundles saved (fixtures/, written by Vst3FixtureMaker from
 // that release's bundles) load into this build's bundles through the plain VST3 interfaces, as a
 // host reopening a project does: every setting comes back, in the component (as its next save
-// says) and in the controller (as the host's generic editor shows it).
+// says) and in the controller (as the host's generic editor shows it). And what this build tells
+// a host of itself is what the release told, but for the meters it adds.
 #include "SavedSettings.h"
 #include "compressor/processor/PluginProcessor.h"
 #include "keybus/TestRegion.h"
 #include "send/SendProcessor.h"
+#include "support/Vst3Description.h"
 #include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace
 {
@@ -88,4 +92,46 @@ TEST (Vst3SavedStates, QFSendStatesSavedByRelease141KeepTheUsersName)
     reopen (plugin, saved::kSenderComponent, saved::kSenderController, reader);
     EXPECT_EQ (reader.getSendName(), saved::kSenderName);
     EXPECT_TRUE (reader.isUserNamed());
+}
+
+namespace
+{
+/** A description's lines, without the parameter count, the process context the component asks
+    for (neither is saved anywhere) and, with readOnlyToo false, the read-only parameters. */
+std::vector<std::string> comparable (const std::string& description, bool readOnlyToo)
+{
+    std::vector<std::string> kept;
+    std::istringstream lines (description);
+    bool skipping = false;
+    for (std::string line; std::getline (lines, line);)
+    {
+        if (line.rfind ("parameter ", 0) == 0)
+        {
+            const auto flags = std::stoul (line.substr (line.rfind ('|') + 1));
+            skipping = ! readOnlyToo && (flags & Vst::ParameterInfo::kIsReadOnly) != 0;
+        }
+        else if (line.rfind ("  at ", 0) != 0)
+            skipping = false;
+        if (skipping || line.rfind ("parameters ", 0) == 0 || line.rfind ("context requirements", 0) == 0)
+            continue;
+        kept.push_back (line);
+    }
+    return kept;
+}
+
+void expectDescribedAsReleased (const char* binary, const char* fixture)
+{
+    Vst3Plugin plugin (binary);
+    ASSERT_TRUE (plugin.loaded());
+    const auto now = testsupport::describe (plugin);
+    const auto bytes = bytesOf (fixture);
+    EXPECT_EQ (comparable (now, false), comparable ({ bytes.begin(), bytes.end() }, true)) << now;
+}
+} // namespace
+
+TEST (Vst3SavedStates, HostsReadOfEachPluginWhatRelease141ToldThemButTheMeters)
+{
+    keybus::test::ScopedRegion bus{ "described" };
+    expectDescribedAsReleased (QF8526_VST3_BINARY, saved::kCompressorInterface);
+    expectDescribedAsReleased (QFSEND_VST3_BINARY, saved::kSenderInterface);
 }

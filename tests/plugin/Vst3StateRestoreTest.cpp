@@ -22,7 +22,7 @@ using testsupport::Vst3Plugin;
 namespace
 {
 /** Records each restart request and whether it came from inside the host's state call: on the
-    host's thread while the call runs. (A restart the framework's own message thread serves
+    host's thread while the call runs. (A restart the plug-in's own message thread serves
     meanwhile, asked for before the call, is not inside it: the host's lock only delays it.) */
 struct RecordingHandler final : Vst::IComponentHandler
 {
@@ -75,21 +75,10 @@ struct NamedHost final : Vst::IHostApplication
 
 TEST (Vst3StateRestore, RestartRequestsReachTheHostOnlyAfterItsStateCallReturns)
 {
-    struct Case
+    for (const char* binary : { QF8526_VST3_BINARY, QFSEND_VST3_BINARY })
     {
-        const char* binary;
-        const char* entryPoint;
-        bool restartsInside;
-    };
-    // The framework's own entry point, still in the library under another name, shows the
-    // request the exported one holds back.
-    const Case cases[]{ { QF8526_VST3_BINARY, "GetPluginFactory", false },
-                        { QFSEND_VST3_BINARY, "GetPluginFactory", false },
-                        { QF8526_VST3_BINARY, "juceGetPluginFactory", true } };
-    for (const auto& [binary, entryPoint, restartsInside] : cases)
-    {
-        SCOPED_TRACE (std::string (binary) + " " + entryPoint);
-        Vst3Plugin plugin (binary, entryPoint);
+        SCOPED_TRACE (binary);
+        Vst3Plugin plugin (binary);
         ASSERT_TRUE (plugin.loaded());
         auto* component = &plugin.getComponent();
         auto* controller = &plugin.getController();
@@ -103,18 +92,17 @@ TEST (Vst3StateRestore, RestartRequestsReachTheHostOnlyAfterItsStateCallReturns)
         ASSERT_EQ (component->setState (&state), kResultOk);
         state.position = 0;
         handler.insideStateCall = true;
-        // The framework's bare controller says "not implemented" though it took every value;
-        // ours says it took them (a host may read the values back only then).
-        EXPECT_EQ (controller->setComponentState (&state), restartsInside ? kNotImplemented : kResultOk);
+        // The controller took every value (a host may read the values back only after it says so).
+        EXPECT_EQ (controller->setComponentState (&state), kResultOk);
         handler.insideStateCall = false;
-        EXPECT_EQ (! handler.during.empty(), restartsInside);
+        EXPECT_TRUE (handler.during.empty());
 
         controller->setComponentHandler (nullptr);
     }
 }
 
 // A restored key source changes the latency inside the component's setState: the processor
-// reports it there (an LV2 host reads it on its next run), and the VST3 entry point passes the
+// reports it there (an LV2 host reads it on its next run), and the VST3 controller passes the
 // restart on to the host only after the call has returned.
 TEST (Vst3StateRestore, ARestoredKeySourcesLatencyReachesTheHostAfterTheComponentsStateCall)
 {

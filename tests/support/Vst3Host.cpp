@@ -141,7 +141,7 @@ tresult Vst3Plugin::start (double rate, int32 maxBlock)
     return processor->setProcessing (true);
 }
 
-tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes, bool memoryRunsOut)
+tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes, bool memoryRunsOut, Vst::IParameterChanges* reported)
 {
     std::vector<Vst::AudioBusBuffers> buses[2];
     std::vector<std::vector<float*>> pointers[2];
@@ -182,6 +182,7 @@ tresult Vst3Plugin::process (int32 n, Vst::IParameterChanges* changes, bool memo
     data.inputs = buses[0].data();
     data.outputs = buses[1].data();
     data.inputParameterChanges = changes;
+    data.outputParameterChanges = reported;
     data.processContext = &context;
     std::optional<ScopedAllocationFailure> noMemory;
     if (memoryRunsOut)

@@ -91,6 +91,65 @@ struct ParameterChanges final : Steinberg::Vst::IParameterChanges
     QF_STACK_OBJECT (Steinberg::Vst::IParameterChanges)
 };
 
+/** The changes a plug-in reports in a process call (its meters), kept in room made beforehand so
+    that reporting allocates nothing: the last value of each parameter since clear(). */
+struct OutputChanges final : Steinberg::Vst::IParameterChanges
+{
+    static constexpr int kRoom = 64;
+    struct Queue final : Steinberg::Vst::IParamValueQueue
+    {
+        Steinberg::Vst::ParamID id = 0;
+        Steinberg::Vst::ParamValue value = 0.0;
+        Steinberg::int32 points = 0;
+
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return points; }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32, Steinberg::int32&, Steinberg::Vst::ParamValue&) override
+        {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue v,
+                                                Steinberg::int32& index) override
+        {
+            value = v;
+            index = points++;
+            return Steinberg::kResultOk;
+        }
+        QF_STACK_OBJECT (Steinberg::Vst::IParamValueQueue)
+    };
+    Queue queues[kRoom];
+    Steinberg::int32 used = 0;
+
+    void clear() { used = 0; }
+    /** The value last reported for id, if any was. */
+    const Queue* find (Steinberg::Vst::ParamID id) const
+    {
+        for (Steinberg::int32 i = 0; i < used; ++i)
+            if (queues[i].id == id)
+                return &queues[i];
+        return nullptr;
+    }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return used; }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < used ? &queues[index] : nullptr;
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                   Steinberg::int32& index) override
+    {
+        for (Steinberg::int32 i = 0; i < used; ++i)
+            if (queues[i].id == id)
+                return &queues[index = i];
+        if (used == kRoom)
+            return nullptr;
+        queues[used] = Queue{};
+        queues[used].id = id;
+        index = used;
+        return &queues[used++];
+    }
+    QF_STACK_OBJECT (Steinberg::Vst::IParameterChanges)
+};
+
 /** The framework's section after the processor's own bytes in a saved component state:
     [int64 0][private value tree][int64 its length][kStateMagicBytes of magic]. */
 inline constexpr size_t kStateMagicBytes = 15, kStateLengthBytes = 8;
@@ -139,9 +198,10 @@ public:
     Steinberg::tresult start (double rate, Steinberg::int32 maxBlock);
 
     /** Processes n frames: the first input bus carries `signal` (a 0.5 sine unless set), the
-        others silence. memoryRunsOut: every allocation inside the plug-in's call throws. */
+        others silence. memoryRunsOut: every allocation inside the plug-in's call throws; reported
+        takes what the plug-in reports (its meters). */
     Steinberg::tresult process (Steinberg::int32 n, Steinberg::Vst::IParameterChanges* changes = nullptr,
-                                bool memoryRunsOut = false);
+                                bool memoryRunsOut = false, Steinberg::Vst::IParameterChanges* reported = nullptr);
     std::function<float (long long frame)> signal;
     /** What the output buffers hold when a process call starts (a host hands in its buffers as
         the last call left them); silence unless set. */
