@@ -13,7 +13,10 @@
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <map>
+#include <thread>
 
 using namespace hostile;
 using namespace Steinberg;
@@ -313,6 +316,42 @@ const Case kCases[]{
           if (expected == 0)
               return "the directly connected controller has no parameters";
           return paired == expected ? "" : std::to_string (paired) + " parameters against " + std::to_string (expected);
+      } },
+    { "a track name and saved states from two of the host's threads at once",
+      [] (const Product& p) -> std::string
+      {
+          // A host passes the track's name from one thread while it saves and restores from
+          // another (QF.SEND's name and "named by the user" flag are written by both).
+          Vst3Plugin plugin (p.vst3Binary);
+          auto* listener = ask<Vst::ChannelContext::IInfoListener> (plugin.getController());
+          if (listener == nullptr)
+              return "no channel listener";
+          HostMessage named ("", true);
+          std::thread namer (
+              [&]
+              {
+                  for (int i = 0; i < 2000; ++i)
+                      listener->setChannelContextInfos (&named);
+              });
+          for (int i = 0; i < 300; ++i)
+              plugin.restore (plugin.state());
+          namer.join();
+          listener->release();
+          return stillRuns (p, plugin);
+      } },
+    { "loading, processing, saving and restoring open no display, whatever DISPLAY names",
+      [] (const Product& p) -> std::string
+      {
+          // A display that goes away ends every process connected to it: a plug-in that needs
+          // none keeps the X library out of the host (the framework loads it for its first window).
+          ::setenv ("DISPLAY", ":0", 1);
+          Vst3Plugin plugin (p.vst3Binary);
+          if (auto failed = stillRuns (p, plugin); ! failed.empty())
+              return failed;
+          const auto saved = plugin.state();
+          plugin.restore (saved);
+          plugin.getController().getParameterCount();
+          return ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD) == nullptr ? "" : "the X library was loaded";
       } },
     { "unit, program, MIDI and channel questions out of every range",
       [] (const Product& p) -> std::string
