@@ -1,8 +1,7 @@
 // Both VST3 plug-ins' objects asked as a careless or hostile host asks them: every interface a
-// host can reach leads back to the object it came from (never the framework's bare one), and
-// connection messages, unit and MIDI questions and channel texts that make no sense are answered
-// without a crash. Each case runs in a forked child and ends with the plug-in still processing
-// finite audio.
+// host can reach leads back to the object it came from, and connection messages, unit and MIDI
+// questions and channel texts that make no sense are answered without a crash. Each case runs in
+// a forked child and ends with the plug-in still processing finite audio.
 #include "HostileInput.h"
 #include "support/Vst3Host.h"
 
@@ -248,11 +247,11 @@ const Case kCases[]{
                                              { "IUnitInfo", &IUnitInfo::iid },
                                              { "IMidiMapping", &IMidiMapping::iid },
                                              { "IInfoListener", &ChannelContext::IInfoListener::iid } });
-          // The framework's own controller answers to its class id; ours does not hand it out.
+          // A controller's class id is no interface: asked for it, the controller hands out nothing.
           const auto cid = classId (plugin.getFactory(), kVstComponentControllerClass);
           void* bare = nullptr;
           if (problem.empty() && plugin.getController().queryInterface (cid.data(), &bare) == kResultOk)
-              problem = "the framework's controller was handed out by its class id";
+              problem = "the controller answered to its class id";
           if (problem.empty() && plugin.getFactory().queryInterface (IPluginFactory::iid, nullptr) != kInvalidArgument)
               problem = "the factory took a null out-pointer";
           return problem.empty() ? stillRuns (p, plugin) : problem;
@@ -286,6 +285,13 @@ const Case kCases[]{
           controllerPoint->notify (nullptr);
           controllerPoint->notify (&text);
           controllerPoint->notify (&ended);
+          // The component's own message, naming no live component.
+          for (const int64 number : { int64{ -1 }, int64{ 0 }, int64{ 1 } << 40 })
+          {
+              HostMessage forged ("QF.component", true, "number", number);
+              if (controllerPoint->notify (&forged) == kResultOk)
+                  return "a message naming component " + std::to_string (number) + " was taken";
+          }
           controllerPoint->release();
           return stillRuns (p, plugin);
       } },
@@ -296,7 +302,7 @@ const Case kCases[]{
           auto& factory = connected.getFactory();
           auto* component = testsupport::createFrom<Vst::IComponent> (factory, kVstAudioEffectClass);
           auto* controller = testsupport::createFrom<Vst::IEditController> (factory, kVstComponentControllerClass);
-          HostApplication host; // the framework's controller asks the host for its message
+          HostApplication host; // a host that makes messages for plug-ins that ask
           component->initialize (&host);
           controller->initialize (&host);
           auto* componentPoint = ask<Vst::IConnectionPoint> (*component);

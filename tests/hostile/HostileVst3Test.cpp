@@ -59,7 +59,7 @@ struct Subject
     }
 };
 
-/** A saved stream with our part replaced by blob, the framework's section kept. */
+/** A saved stream with the processor's part replaced by blob, the bypass section kept. */
 std::vector<char> withOurPart (const std::vector<char>& saved, const juce::MemoryBlock& blob)
 {
     return testsupport::withProcessorPart (saved, blob.getData(), blob.getSize());
@@ -82,7 +82,7 @@ std::vector<std::pair<std::string, std::vector<char>>> damagedStreams (const std
         }
     };
     flipBits ("our text length", 4, 4);
-    flipBits ("the framework's marker", marker, kLengthBytes);
+    flipBits ("the section's marker", marker, kLengthBytes);
     flipBits ("the private section's length", lengthField, kLengthBytes);
     flipBits ("the private section", marker + kLengthBytes, lengthField - marker - kLengthBytes);
     for (size_t cut = 0; cut < saved.size(); ++cut)
@@ -526,7 +526,7 @@ TEST (HostileVst3, CallsUnlikeTheSetupAndConnectionsNoPairMakesAreAnsweredAndCha
               auto& processor = plugin.getProcessor();
               processor.setProcessing (false);
               plugin.getComponent().setActive (false);
-              // Stereo in, mono out: the framework refused it, but had already taken the mono.
+              // Stereo in, mono out: refused, and the output must not keep the mono.
               Vst::SpeakerArrangement ins[]{ Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono };
               Vst::SpeakerArrangement outs[]{ Vst::SpeakerArr::kMono };
               const int32 inputs = plugin.getComponent().getBusCount (Vst::kAudio, Vst::kInput);

@@ -77,7 +77,7 @@ TEST (Vst3SavedStates, QF8526StatesSavedByRelease141LoadEverySetting)
             {
                 EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getValue()), setting.plain, 1e-3f) << "component";
                 // The controller's plain values are the parameter's normalised ones (the
-                // framework's mapping), so the host shows what the component holds.
+                // mapping saved projects know), so the host shows what the component holds.
                 EXPECT_NEAR (controllerPlain (plugin.getController(), ranged->getName (128)), ranged->getValue(), 1e-4)
                     << "controller";
             }

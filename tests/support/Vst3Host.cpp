@@ -116,7 +116,7 @@ Vst3Plugin::~Vst3Plugin()
     }
     if (factory != nullptr)
         factory->release();
-    // The library stays loaded: the framework inside keeps threads of its own until the process ends.
+    // The library stays loaded: the framework inside it keeps threads of its own until the process ends.
 }
 
 tresult Vst3Plugin::start (double rate, int32 maxBlock)

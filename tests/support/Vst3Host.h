@@ -150,12 +150,12 @@ struct OutputChanges final : Steinberg::Vst::IParameterChanges
     QF_STACK_OBJECT (Steinberg::Vst::IParameterChanges)
 };
 
-/** The framework's section after the processor's own bytes in a saved component state:
+/** The section after the processor's own bytes in a saved component state:
     [int64 0][private value tree][int64 its length][kStateMagicBytes of magic]. */
 inline constexpr size_t kStateMagicBytes = 15, kStateLengthBytes = 8;
 /** How many bytes of a saved component state are the processor's own. */
 size_t processorPart (const std::vector<char>& saved);
-/** A saved component state with the processor's own bytes replaced, the framework's section kept. */
+/** A saved component state with the processor's own bytes replaced, the section after them kept. */
 std::vector<char> withProcessorPart (const std::vector<char>& saved, const void* bytes, size_t size);
 
 /** An instance of the first class of a category from a factory, asked for Interface. */
