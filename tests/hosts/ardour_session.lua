@@ -88,8 +88,14 @@ else
   print("threshold after reload", ARDOUR.LuaAPI.get_processor_param(proc, 0, ok))
   print("plug-ins", route:nth_plugin(0):name(), s:route_by_name("Kick"):nth_plugin(0):name())
   print("latency", route:signal_latency())
-  -- Recalling a VST3 preset that chooses a key source returns, then the key's latency arrives.
+  -- QF.8526's VST3 meters as Ardour lists them: output parameters after the controls.
   local plug = proc:to_insert():plugin(0)
+  local outputs = {}
+  for i = 0, plug:parameter_count() - 1 do
+    if plug:parameter_is_output(i) then outputs[#outputs + 1] = plug:parameter_label(i) end
+  end
+  print("vst3 outputs", #outputs, table.concat(outputs, ";"))
+  -- Recalling a VST3 preset that chooses a key source returns, then the key's latency arrives.
   print("vst3 keyed preset recalled", plug:load_preset(plug:preset_by_label("Bass Ducked by Kick")))
   ARDOUR.LuaAPI.usleep(500000)
   print("keyed vst3 latency", route:signal_latency())

@@ -61,6 +61,8 @@ read -r lv2_latency block < <(awk '/^keyed lv2 latency/ { print $4, $6 }' "$home
 run check
 expect check "^threshold after reload\s*0.25" "the session did not restore the setting"
 expect check "^plug-ins\s*QF.8526\s*QF.SEND" "the session lost a plug-in"
+expect check "^vst3 outputs\s*9\s*Gain reduction A;Gain reduction B;Input level A" \
+    "Ardour does not list QF.8526's VST3 meters as its output parameters"
 expect check "^vst3 keyed preset recalled\s*true" "the keyed VST3 factory preset did not load"
 awk -v l="$(awk '/^keyed vst3 latency/ { print $NF }' "$home/check.txt")" 'BEGIN { exit !(l > 49) }' \
     || { echo "choosing a key source from a VST3 preset did not report the key's latency"; exit 1; }
