@@ -1,21 +1,13 @@
 #include "PresetFile.h"
 
+#include "ClassIds.h"
+
 namespace vst3
 {
 namespace
 {
-// The framework's component identifier: two fixed words, then the two codes.
-constexpr const char* kComponentWords = "ABCDEF019182FAEB";
 constexpr int kHeaderBytes = 48; // "VST3", version, class identifier, offset of the chunk list
 constexpr int kFormatVersion = 1;
-
-juce::String codeInHex (const char* code)
-{
-    juce::String hex;
-    for (int i = 0; i < 4 && code[i] != '\0'; ++i)
-        hex << juce::String::toHexString (static_cast<unsigned char> (code[i])).paddedLeft ('0', 2);
-    return hex.toUpperCase();
-}
 
 juce::String attribute (const char* id, const juce::String& value)
 {
@@ -30,7 +22,9 @@ juce::String attribute (const char* id, const juce::String& value)
 
 juce::String componentClassId (const char* makerCode, const char* pluginCode)
 {
-    return kComponentWords + codeInHex (makerCode) + codeInHex (pluginCode);
+    Steinberg::TUID id{};
+    classId (id, kComponentWord, makerCode, pluginCode);
+    return juce::String::toHexString (id, sizeof (id), 0).toUpperCase();
 }
 
 juce::MemoryBlock presetFile (const juce::String& classId, const juce::MemoryBlock& componentState,

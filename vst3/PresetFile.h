@@ -12,8 +12,8 @@ struct PresetInfo
     juce::String pluginName, category, presetName;
 };
 
-/** The class identifier the framework gives a plug-in's audio component, as the 32 hex digits a
-    preset file names it by, from the maker's and the plug-in's four-character codes. */
+/** The class identifier of a plug-in's audio component, as the 32 hex digits a preset file names
+    it by, from the maker's and the plug-in's four-character codes. */
 juce::String componentClassId (const char* makerCode, const char* pluginCode);
 
 /** A preset file holding componentState, for the component whose class is classId. */
