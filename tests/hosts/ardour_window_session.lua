@@ -15,6 +15,10 @@ for _, t in ipairs({ { "Vst3Send", "QF.SEND", ARDOUR.PluginType.VST3 },
   local p = ARDOUR.LuaAPI.new_plugin(s, t[2], t[3], "")
   assert(not p:isnil(), t[1] .. ": " .. t[2] .. " not found")
   assert(track:add_processor_by_index(p, 0, nil, true) == 0, "cannot add " .. t[2] .. " to " .. t[1])
+  if t[1] == "Vst3Comp" then -- the dummy back end's sine plays through QF.8526's VST3, moving its meters
+    for i = 0, 1 do track:input():audio(i):connect("system:capture_" .. (i + 1)) end
+    track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+  end
 end
 s:save_state("", false, false, false, false, false)
 close_session()

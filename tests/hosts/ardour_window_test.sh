@@ -4,8 +4,8 @@
 # the session modified, and the window closed and opened again shows that name. QF.8526 as LV2:
 # its window made larger by the window manager shows the whole panel fitted to the new size, and
 # its mixer strip shows its picture of the gain reduction (the inline display). In
-# every run, opening, resizing and closing a window leaves the session unmodified: only what the
-# user changes marks it.
+# every run, opening, resizing and closing a window leaves the session unmodified, as does QF.8526's
+# VST3 playing the dummy back end's sine, its meters moving: only what the user changes marks it.
 #   ardour_window_test.sh QF.SEND.vst3-library QF.SEND.lv2-library QF.8526.lv2-library QF.8526.vst3-library
 set -euo pipefail
 . "$(dirname "$0")/../support/own_namespace.sh"
@@ -127,6 +127,8 @@ run() {
         sleep 1
         echo "title opened $(title)"
         if [ "$what" = open ]; then
+            sleep 2 # the track plays on, the meters move
+            echo "title playing $(title)"
             close_window
             sleep 1
             echo "title closed $(title)"
@@ -212,9 +214,9 @@ background() { # LINE: how far that line's colour is from the window's backgroun
 }
 awk -v d="$(background "top band")" 'BEGIN { exit !(d < 3) }' || { echo "Lv2Comp: no background above the panel"; exit 1; }
 awk -v d="$(background middle)" 'BEGIN { exit !(d > 6) }' || { echo "Lv2Comp: the panel is not in the middle"; exit 1; }
-# QF.8526's VST3 window opened and closed.
+# QF.8526's VST3 window opened and closed while its track plays, its meters moving.
 run Vst3Comp 725 207 open -
-unmodified Vst3Comp opened closed
+unmodified Vst3Comp opened playing closed
 echo "QF.SEND's window in Ardour opens, takes a typed name (the session is marked modified) and reopens with it;"
 echo "QF.8526's LV2 window made larger shows its panel in the middle, its strip its gain reduction; its VST3 window opens and closes;"
 echo "opening, resizing and closing a window left the session unmodified"
