@@ -1,6 +1,6 @@
 -- Run by ardour_test.sh in Ardour's headless Lua session tool. "build" makes a session with
 -- QF.SEND and QF.8526 (VST3) on two tracks and QF.8526 (LV2) on a third, all playing the dummy
--- back end's sine; it measures the compressor on its own and keyed by QF.SEND through a factory
+-- back end's sine; it measures the compressor (both formats) on its own and keyed by QF.SEND through a factory
 -- preset, saves and recalls a VST3 preset and saves the session; "check" opens it again, prints
 -- what it finds, and loads every factory preset in both formats.
 local dir, phase = os.getenv("QF_SESSION_DIR"), os.getenv("QF_PHASE")
@@ -63,8 +63,15 @@ if phase == "build" then
   local kick = s:route_by_name("Kick")
   for i = 0, 1 do kick:input():audio(i):disconnect_all() end
   print("level key silent", level(lv2route))
-  local _, proc = compressor(s)
+  local route, proc = compressor(s)
   local plug = proc:to_insert():plugin(0)
+  -- QF.8526 as VST3: the same sine compressed (its controls normalised: 0 is -40 dBu, ratio 1 ∞:1).
+  ARDOUR.LuaAPI.set_processor_param(proc, 0, 1)
+  print("level vst3 at +20 dBu", level(route))
+  ARDOUR.LuaAPI.set_processor_param(proc, 0, 0)
+  ARDOUR.LuaAPI.set_processor_param(proc, 1, 1)
+  print("level vst3 at -40 dBu", level(route))
+  ARDOUR.LuaAPI.set_processor_param(proc, 1, 0.25)
   -- A host sets parameters through the processing thread: let a few cycles pass after each.
   ARDOUR.LuaAPI.set_processor_param(proc, 0, 0.25)
   ARDOUR.LuaAPI.usleep(300000)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The plug-ins in Ardour, headless: both VST3 plug-ins and QF.8526's LV2 load, a VST3 preset recall
+# The plug-ins in Ardour, headless: both VST3 plug-ins and QF.8526's LV2 load and compress, a VST3 preset recall
 # returns, a saved session opens again with its settings, so does the session release 1.4.1 saved
 # (fixtures/), and every factory preset is in Ardour's preset lists of both formats and loads with
 # its values.
@@ -51,6 +51,8 @@ expect build "^keyed preset recalled\s*true" "the keyed LV2 factory preset did n
 level() { awk -v name="level $1" 'index($0, name) == 1 { print $NF }' "$home/build.txt"; }
 awk -v open="$(level untouched)" -v squeezed="$(level "at -40 dBu")" 'BEGIN { exit !(squeezed < open - 20) }' \
     || { echo "the threshold port did not compress the sine"; exit 1; }
+awk -v open="$(level "vst3 at +20 dBu")" -v squeezed="$(level "vst3 at -40 dBu")" \
+    'BEGIN { exit !(squeezed < open - 20) }' || { echo "the VST3 threshold did not compress the sine"; exit 1; }
 awk -v keyed="$(level keyed)" -v silent="$(level "key silent")" 'BEGIN { exit !(keyed < silent - 8) }' \
     || { echo "QF.SEND on the Kick track did not key QF.8526"; exit 1; }
 expect build "^threshold after recall\s*0.25" "the preset did not restore the setting"
