@@ -1,5 +1,5 @@
 #pragma once
-// What the entry point's own COM objects share: reference counting and interface matching.
+// What the adapter's COM objects share: reference counting and interface matching.
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -11,7 +11,7 @@
 
 namespace vst3
 {
-/** Reference counting for an object the entry point hands to the host. */
+/** Reference counting for an object the adapter hands to the host. */
 class RefCounted
 {
 protected:
@@ -27,21 +27,6 @@ protected:
 
 private:
     std::atomic<Steinberg::uint32> count{ 1 };
-};
-
-/** An object the entry point makes on its stack for one call into the framework, which keeps no
-    reference to it: no counting and no further interfaces. */
-template <typename... Interfaces> class OneCallObject : public Interfaces...
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-    {
-        if (obj != nullptr)
-            *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
 
 template <typename Interface> bool is (const Steinberg::TUID iid)
