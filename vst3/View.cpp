@@ -55,10 +55,15 @@ public:
                         [&]
                         {
                             runOnHostLoop();
-                            const juce::MessageManagerLock lock;
-                            window->show (parent);
+                            {
+                                const juce::MessageManagerLock lock;
+                                window->show (parent);
+                            }
                             shown = true;
-                            return tresult{ kResultOk };
+                            if (window->getWindowHandle() != nullptr)
+                                return tresult{ kResultOk };
+                            hide(); // no display: the host hears so, not of a window with nothing to show
+                            return tresult{ kResultFalse };
                         });
     }
 

@@ -34,7 +34,7 @@ tresult PLUGIN_API ComponentHandler::queryInterface (const TUID wanted, void** o
     return kResultOk;
 }
 
-Vst3View::Vst3View (Vst3Plugin& plugin, unsigned long parent)
+Vst3View::Vst3View (Vst3Plugin& plugin, unsigned long parent, bool runLoop) : offersRunLoop (runLoop)
 {
     view = plugin.getController().createView (Vst::ViewType::kEditor);
     if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
@@ -127,7 +127,7 @@ tresult PLUGIN_API Vst3View::queryInterface (const TUID wanted, void** obj)
 {
     if (FUnknownPrivate::iidEqual (wanted, FUnknown::iid) || FUnknownPrivate::iidEqual (wanted, IPlugFrame::iid))
         *obj = static_cast<IPlugFrame*> (this);
-    else if (FUnknownPrivate::iidEqual (wanted, Linux::IRunLoop::iid))
+    else if (offersRunLoop && FUnknownPrivate::iidEqual (wanted, Linux::IRunLoop::iid))
         *obj = static_cast<Linux::IRunLoop*> (this);
     else
     {

@@ -1,7 +1,7 @@
 #pragma once
 // A plug-in's VST3 editor view as a plain Linux host shows it: attached to the host's window,
-// its file descriptors and timers served by the host's run loop, and what the controller tells
-// the host through its component handler recorded.
+// its file descriptors and timers served by the host's run loop (or no run loop offered), and
+// what the controller tells the host through its component handler recorded.
 
 #include "support/Vst3Host.h"
 
@@ -38,8 +38,9 @@ public:
 class Vst3View final : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
 {
 public:
-    /** Creates the controller's editor view and attaches it to the host window parent. */
-    Vst3View (Vst3Plugin& plugin, unsigned long parent);
+    /** Creates the controller's editor view and attaches it to the host window parent; without
+        runLoop, the host's frame offers no run loop (as some hosts' frames do not). */
+    Vst3View (Vst3Plugin& plugin, unsigned long parent, bool runLoop = true);
     ~Vst3View();
     Vst3View (const Vst3View&) = delete;
     Vst3View& operator= (const Vst3View&) = delete;
@@ -80,6 +81,7 @@ private:
 
     Steinberg::IPlugView* view = nullptr;
     bool attached = false;
+    bool offersRunLoop = true;
     std::vector<Descriptor> descriptors;
     std::vector<Timer> timers;
 };
