@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace vst3
 {
@@ -145,14 +146,25 @@ tresult PLUGIN_API Controller::setParamNormalized (Vst::ParamID id, Vst::ParamVa
 
 tresult PLUGIN_API Controller::setComponentHandler (Vst::IComponentHandler* next)
 {
-    if (next == handler)
-        return kResultOk;
     if (next != nullptr)
         next->addRef();
-    if (handler != nullptr)
-        handler->release();
-    handler = next;
+    Vst::IComponentHandler* previous = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold (handlerLock);
+        previous = handler;
+        handler = next;
+    }
+    if (previous != nullptr)
+        previous->release();
     return kResultOk;
+}
+
+Vst::IComponentHandler* Controller::heldHandler()
+{
+    const std::lock_guard<std::mutex> hold (handlerLock);
+    if (handler != nullptr)
+        handler->addRef();
+    return handler;
 }
 
 IPlugView* PLUGIN_API Controller::createView (FIDString name)
@@ -236,19 +248,27 @@ tresult PLUGIN_API Controller::notify (Vst::IMessage* message)
 
 void Controller::edited (Vst::ParamID id, double value)
 {
-    if (plugin->hostIsSetting() || ! onMessageThread() || handler == nullptr)
+    if (plugin->hostIsSetting() || ! onMessageThread())
         return; // the host's own values, or changes made away from the window
-    handler->performEdit (id, value);
+    if (auto* host = heldHandler())
+    {
+        host->performEdit (id, value);
+        host->release();
+    }
 }
 
 void Controller::gesture (Vst::ParamID id, bool starting)
 {
-    if (plugin->hostIsSetting() || ! onMessageThread() || handler == nullptr)
+    if (plugin->hostIsSetting() || ! onMessageThread())
         return;
-    if (starting)
-        handler->beginEdit (id);
-    else
-        handler->endEdit (id);
+    if (auto* host = heldHandler())
+    {
+        if (starting)
+            host->beginEdit (id);
+        else
+            host->endEdit (id);
+        host->release();
+    }
 }
 
 void Controller::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
@@ -287,7 +307,7 @@ void Controller::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
 void Controller::handleAsyncUpdate()
 {
     int flags = untold.exchange (0);
-    if (handler == nullptr || plugin == nullptr)
+    if (plugin == nullptr)
         return;
     if ((flags & Vst::kLatencyChanged) != 0)
     {
@@ -296,14 +316,19 @@ void Controller::handleAsyncUpdate()
             flags &= ~Vst::kLatencyChanged;
         latency = now;
     }
+    // The host may change or drop its handler on its own thread meanwhile: this one is held.
+    auto* host = heldHandler();
+    if (host == nullptr)
+        return;
     if ((flags & kDirty) != 0)
-        if (auto* handler2 = queried<Vst::IComponentHandler2> (handler))
+        if (auto* host2 = queried<Vst::IComponentHandler2> (host))
         {
-            handler2->setDirty (true);
-            handler2->release();
+            host2->setDirty (true);
+            host2->release();
         }
     if ((flags & ~kDirty) != 0)
-        handler->restartComponent (flags & ~kDirty);
+        host->restartComponent (flags & ~kDirty);
+    host->release();
 }
 
 tresult PLUGIN_API Controller::queryInterface (const TUID wanted, void** obj)

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace vst3
 {
@@ -105,7 +106,11 @@ private:
 
     std::shared_ptr<Plugin> plugin;
     Steinberg::Vst::IConnectionPoint* peer = nullptr;
-    Steinberg::Vst::IComponentHandler* handler = nullptr;
+    /** The host's handler, with a reference of the caller's own, or null. Any thread. */
+    Steinberg::Vst::IComponentHandler* heldHandler();
+
+    Steinberg::Vst::IComponentHandler* handler = nullptr; // set on the host's thread, used on the message thread
+    std::mutex handlerLock;
     int latency = 0; // the latency last told to the host
     /** What is yet to be told on the message thread: restart flags, and kDirty. */
     std::atomic<int> untold{ 0 };
