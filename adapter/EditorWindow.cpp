@@ -7,9 +7,16 @@
 
 namespace adapter
 {
-EditorWindow::EditorWindow (juce::AudioProcessor& processor, std::function<void (int, int)> ask)
+namespace
+{
+/** How often the window's controls catch up with what the host set: a frame of a 60 Hz screen. */
+constexpr int kWhileShownHz = 60;
+} // namespace
+
+EditorWindow::EditorWindow (juce::AudioProcessor& processor, std::function<void (int, int)> ask,
+                            std::function<void()> shown)
     : editor (processor.createEditor()), // a window of its own, however many the host opens
-      askHost (std::move (ask))
+      askHost (std::move (ask)), whileShown (std::move (shown))
 {
     setOpaque (true);
     if (editor != nullptr)
@@ -18,10 +25,13 @@ EditorWindow::EditorWindow (juce::AudioProcessor& processor, std::function<void 
         editor->addComponentListener (this);
     }
     fitToEditor();
+    if (whileShown != nullptr)
+        startTimerHz (kWhileShownHz);
 }
 
 EditorWindow::~EditorWindow()
 {
+    stopTimer();
     if (editor != nullptr)
         editor->removeComponentListener (this);
     editor.reset();

@@ -9,11 +9,14 @@
 
 namespace adapter
 {
-class EditorWindow : public juce::Component, private juce::ComponentListener
+class EditorWindow : public juce::Component, private juce::ComponentListener, private juce::Timer
 {
 public:
-    /** askHost: called with the window's new size when the editor changes it. Message thread. */
-    EditorWindow (juce::AudioProcessor& processor, std::function<void (int, int)> askHost);
+    /** askHost: called with the window's new size when the editor changes it; whileShown: called
+        many times a second while the window exists (the controls follow what it tells them).
+        Message thread. */
+    EditorWindow (juce::AudioProcessor& processor, std::function<void (int, int)> askHost,
+                  std::function<void()> whileShown = nullptr);
     ~EditorWindow() override;
 
     /** Puts the window into the host's X window parent and shows it. */
@@ -34,9 +37,11 @@ private:
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
     void fitToEditor();
     juce::Rectangle<int> editorArea() const;
+    void timerCallback() override { whileShown(); }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     const std::function<void (int, int)> askHost;
+    const std::function<void()> whileShown;
     bool followingHost = false;
 };
 } // namespace adapter

@@ -64,8 +64,8 @@ namespace
 void listenForUnnamedSenderWhenKeyed (juce::AudioProcessor& p)
 {
     auto& compressor = static_cast<QF8526Processor&> (p);
-    const auto* key = compressor.getParameterTree().getRawParameterValue (pid::kKey);
-    if (key != nullptr && key->load() > 0.5f && compressor.getKeySource().isEmpty())
+    const auto* key = compressor.getParameterTree().getParameter (pid::kKey);
+    if (key != nullptr && key->getValue() > 0.5f && compressor.getKeySource().isEmpty())
         compressor.setKeySource (keybus::kUnnamedSender);
 }
 } // namespace

@@ -56,7 +56,10 @@ Instance::StateUrids Instance::stateUrids (const LV2_URID_Map* map)
 Instance::Instance (double sampleRate, const LV2_URID_Map* map, int block, const InlineQueueDraw* queue)
     : processor (createPluginFilter()),
       ports (*processor, static_cast<int> (product().meters.size()), product().sideChainInputs), rate (sampleRate),
-      blockSize (block), urids (stateUrids (map)), queueDraw (queue)
+      blockSize (block), urids (stateUrids (map)),
+      fromPorts (std::vector<juce::AudioProcessorParameter*> (processor->getParameters().begin(),
+                                                              processor->getParameters().begin() + ports.numControls)),
+      queueDraw (queue)
 {
     processor->enableAllBuses();
     if (! product().sideChainInputs)
@@ -90,6 +93,13 @@ void Instance::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails
         stateChanged = true;
 }
 
+void Instance::tellPortValues()
+{
+    ++tellingPortValues;
+    fromPorts.tell();
+    --tellingPortValues;
+}
+
 void Instance::connect (uint32_t port, void* data)
 {
     if (port >= static_cast<uint32_t> (ports.count()))
@@ -114,6 +124,7 @@ void Instance::activate()
     if (! restoredState && product().startedWithoutState != nullptr)
     {
         applyControls();
+        tellPortValues();
         product().startedWithoutState (*processor);
     }
     processor->setRateAndBufferSizeDetails (rate, blockSize);
@@ -138,13 +149,8 @@ void Instance::applyControls()
         if (value == applied[i] || ! std::isfinite (value))
             continue;
         applied[i] = value;
-        auto& parameter = *parameters.getUnchecked (static_cast<int> (i));
-        const float normalised = toNormalised (parameter, value);
-        if (normalised != parameter.getValue())
-        {
-            parameter.setValue (normalised);
-            parameter.sendValueChangedMessageToListeners (normalised);
-        }
+        // The parameter holds the value at once; its listeners are told away from the audio thread.
+        fromPorts.set (static_cast<int> (i), toNormalised (*parameters.getUnchecked (static_cast<int> (i)), value));
     }
 }
 
@@ -253,6 +259,7 @@ LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handl
 {
     if (urids.key == 0)
         return LV2_STATE_ERR_NO_FEATURE;
+    tellPortValues(); // the saved values are the ones the processor holds
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
     return store (handle, urids.key, blob.getData(), blob.getSize(), urids.chunkType,
@@ -286,6 +293,7 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     if (! blob.has_value() || blob->getSize() > static_cast<size_t> (std::numeric_limits<int>::max())
         || border::readXmlBlob (blob->getData(), static_cast<int> (blob->getSize()), product().stateRoot) == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
+    tellPortValues(); // the value tree compares what it restores with what it was last told
     processor->setStateInformation (blob->getData(), static_cast<int> (blob->getSize()));
     // The host restores the control ports from the same save; they apply on the next run.
     std::fill (applied.begin(), applied.end(), std::numeric_limits<float>::quiet_NaN());

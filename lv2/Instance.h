@@ -5,6 +5,7 @@
 #include "Ports.h"
 #include "Product.h"
 
+#include "adapter/HostValues.h"
 #include "adapter/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,6 +43,12 @@ public:
     juce::AudioProcessor& getProcessor() { return *processor; }
     const Ports& getPorts() const { return ports; }
 
+    /** Tells the listeners of the parameters the control ports have set since (the value tree,
+        the window's controls). Any thread but the audio thread. */
+    void tellPortValues();
+    /** Whether parameters are being told the values their ports set: no edit of the user's. */
+    bool tellingPorts() const noexcept { return tellingPortValues.load() > 0; }
+
     /** Silence on every connected output, for samples frames. */
     void silenceOutputs (uint32_t samples) noexcept;
 
@@ -76,6 +83,8 @@ private:
     static StateUrids stateUrids (const LV2_URID_Map* map);
     const StateUrids urids;
 
+    adapter::HostValues fromPorts;
+    std::atomic<int> tellingPortValues{ 0 };
     std::vector<const float*> controls;
     std::vector<float> applied; // the control values last passed to the parameters
     float* latency = nullptr;

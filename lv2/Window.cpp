@@ -4,14 +4,16 @@ namespace lv2
 {
 Window::Window (Instance& plugin, void* parent, LV2UI_Write_Function writeFunction, LV2UI_Controller host,
                 LV2UI_Widget* widget, const LV2UI_Resize* resize)
-    : adapter::EditorWindow (plugin.getProcessor(),
-                             [resize] (int width, int height)
-                             {
-                                 if (resize != nullptr && resize->ui_resize != nullptr)
-                                     resize->ui_resize (resize->handle, width, height);
-                             }),
-      processor (plugin.getProcessor()), numControls (plugin.getPorts().numControls), write (writeFunction),
-      controller (host)
+    : adapter::EditorWindow (
+        plugin.getProcessor(),
+        [resize] (int width, int height)
+        {
+            if (resize != nullptr && resize->ui_resize != nullptr)
+                resize->ui_resize (resize->handle, width, height);
+        },
+        [&plugin] { plugin.tellPortValues(); }), // the controls follow the host's ports
+      instance (plugin), processor (plugin.getProcessor()), numControls (plugin.getPorts().numControls),
+      write (writeFunction), controller (host)
 {
     show (parent);
     *widget = getWindowHandle();
@@ -28,8 +30,8 @@ int Window::idle()
 
 void Window::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
-    // Only the window's own edits: changes the audio thread applies came from the host's ports.
-    if (index >= numControls || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    // Only the window's own edits: what the ports set came from the host.
+    if (index >= numControls || instance.tellingPorts() || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
         return;
     const float plain = toPlain (*processor.getParameters().getUnchecked (index), value);
     write (controller, static_cast<uint32_t> (index), sizeof (float), 0, &plain);

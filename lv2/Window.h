@@ -38,6 +38,7 @@ private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
+    Instance& instance;
     juce::AudioProcessor& processor;
     const int numControls;
     const LV2UI_Write_Function write;

@@ -454,6 +454,7 @@ tresult PLUGIN_API Component::getState (IBStream* stream)
     return guarded (kInternalError,
                     [&]
                     {
+                        plugin->tellHostValues(); // the saved values are the ones the processor holds
                         juce::MemoryBlock part;
                         processor().getStateInformation (part);
                         const auto state = writeState (part, plugin->getBypass().get());
@@ -477,6 +478,8 @@ tresult PLUGIN_API Component::setState (IBStream* stream)
                         if (! state.has_value())
                             return tresult{ kResultFalse }; // damaged: the current settings stay
                         const Plugin::HostSetting restoring (*plugin);
+                        // The value tree compares what it restores with what it was last told.
+                        plugin->tellHostValues();
                         processor().setStateInformation (state->processorPart.getData(),
                                                          static_cast<int> (state->processorPart.getSize()));
                         if (state->bypass.has_value())

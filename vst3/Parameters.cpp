@@ -68,8 +68,20 @@ Parameters::Parameters (juce::AudioProcessor& processor, juce::AudioProcessorPar
     for (size_t m = 0; m < meters.size(); ++m)
         entries.push_back (entryOf (meters[m], kFirstMeterId + static_cast<Vst::ParamID> (m)));
     for (size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].index = static_cast<int> (i);
         byId.emplace_back (entries[i].info.id, static_cast<int> (i));
+    }
     std::sort (byId.begin(), byId.end());
+}
+
+std::vector<juce::AudioProcessorParameter*> Parameters::settable() const
+{
+    std::vector<juce::AudioProcessorParameter*> all;
+    for (const auto& entry : entries)
+        if (entry.parameter != nullptr)
+            all.push_back (entry.parameter);
+    return all;
 }
 
 const Parameters::Entry* Parameters::find (Vst::ParamID id) const noexcept

@@ -29,6 +29,7 @@ public:
         Steinberg::Vst::ParameterInfo info{};
         juce::AudioProcessorParameter* parameter = nullptr; // the processor's, or the bypass switch
         const adapter::Meter* meter = nullptr;              // or the meter shown
+        int index = 0;                                      // its place among the parameters
     };
 
     Parameters (juce::AudioProcessor& processor, juce::AudioProcessorParameter& bypass,
@@ -38,6 +39,8 @@ public:
     const Entry& operator[] (int index) const noexcept { return entries[static_cast<size_t> (index)]; }
     /** The entry with this identifier, or null. Wait-free. */
     const Entry* find (Steinberg::Vst::ParamID id) const noexcept;
+    /** The parameters a host sets (the processor's, then the bypass), at their entries' indexes. */
+    std::vector<juce::AudioProcessorParameter*> settable() const;
     /** The entry of the processor's parameter at this index (the processor's come first). */
     const Entry& ofProcessorParameter (int index) const noexcept { return entries[static_cast<size_t> (index)]; }
 

@@ -2,7 +2,6 @@
 
 #include "border/core/HostValue.h"
 
-#include <cmath>
 
 namespace vst3
 {
@@ -15,18 +14,10 @@ Plugin::~Plugin() = default;
 
 bool Plugin::setFromHost (const Parameters::Entry& entry, double value)
 {
-    if (entry.parameter == nullptr || ! std::isfinite (value))
-        return false;
-    const HostSetting fromHost (*this);
-    applyFromProcess (entry, value);
-    return true;
-}
-
-void Plugin::applyFromProcess (const Parameters::Entry& entry, double value) noexcept
-{
     const auto held = border::hostValue (value, 0.0, 1.0);
     if (! held.has_value() || entry.parameter == nullptr)
-        return;
+        return false;
+    const HostSetting fromHost (*this);
     const auto normalised = static_cast<float> (*held);
     auto& parameter = *entry.parameter;
     if (parameter.getValue() != normalised)
@@ -34,5 +25,18 @@ void Plugin::applyFromProcess (const Parameters::Entry& entry, double value) noe
         parameter.setValue (normalised);
         parameter.sendValueChangedMessageToListeners (normalised);
     }
+    return true;
+}
+
+void Plugin::applyFromProcess (const Parameters::Entry& entry, double value) noexcept
+{
+    if (const auto held = border::hostValue (value, 0.0, 1.0); held.has_value() && entry.parameter != nullptr)
+        fromProcess.set (entry.index, static_cast<float> (*held));
+}
+
+void Plugin::tellHostValues()
+{
+    const HostSetting fromHost (*this);
+    fromProcess.tell();
 }
 } // namespace vst3

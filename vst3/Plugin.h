@@ -7,6 +7,7 @@
 #include "Parameters.h"
 #include "Product.h"
 
+#include "adapter/HostValues.h"
 #include "adapter/MessageLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,9 +30,13 @@ public:
     /** Sets a parameter to a host's value (held to 0..1; a value that is no number is refused),
         as the host's, never the user's edit. Host's threads. */
     bool setFromHost (const Parameters::Entry& entry, double value);
-    /** The same for a value the host sends with a process call. Audio thread: wait-free, and no
-        thread-local storage (its first use on a thread allocates in a loaded library). */
+    /** The same for a value the host sends with a process call: the parameter holds it at once,
+        its listeners are told by tellHostValues. Audio thread: wait-free, and no thread-local
+        storage (its first use on a thread allocates in a loaded library). */
     void applyFromProcess (const Parameters::Entry& entry, double value) noexcept;
+    /** Tells the listeners of the parameters process calls have set since, as the host's values.
+        Any thread but the audio thread. */
+    void tellHostValues();
 
     /** Whether a host's thread is applying what the host restores or sets: changes it makes to
         the processor meanwhile are the host's own, not edits to tell the host of. */
@@ -58,5 +63,6 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioParameterBool bypass{ "byps", "Bypass", false };
     const Parameters parameters;
+    adapter::HostValues fromProcess{ parameters.settable() };
 };
 } // namespace vst3

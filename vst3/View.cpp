@@ -34,8 +34,9 @@ public:
     {
         // The host sizes its window before attaching us: the editor is made now.
         const juce::MessageManagerLock lock;
-        window = std::make_unique<adapter::EditorWindow> (plugin->getProcessor(),
-                                                          [this] (int width, int height) { askHostToResize (width, height); });
+        window = std::make_unique<adapter::EditorWindow> (
+            plugin->getProcessor(), [this] (int width, int height) { askHostToResize (width, height); },
+            [this] { plugin->tellHostValues(); }); // the controls follow the host's automation
     }
 
     tresult PLUGIN_API isPlatformTypeSupported (FIDString type) override

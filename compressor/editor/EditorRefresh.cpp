@@ -20,7 +20,7 @@ void setActive (juce::Component& c, bool active)
 
 bool QF8526Editor::switchOn (const char* id) const
 {
-    return processor.getParameterTree().getRawParameterValue (id)->load() > 0.5f;
+    return processor.getParameterTree().getParameter (id)->getValue() > 0.5f;
 }
 
 void QF8526Editor::updateLinkState()

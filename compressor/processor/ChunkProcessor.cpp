@@ -22,7 +22,7 @@ void QF8526Processor::processChunk (juce::AudioBuffer<float>& chunk) noexcept
     const int nMain = std::min (mainCh, ProgrammeChain::kChannels);
     guardProgramme (chunk, nMain);
 
-    const bool keyOn = keySwitch->load (std::memory_order_relaxed) > 0.5f;
+    const bool keyOn = keySwitch->getValue() > 0.5f;
     const auto key = keyInput.fetch (chunk, getBus (true, 1), keyOn, readTiming());
     keySignal.store (key.present, std::memory_order_relaxed);
     keyFromBus.store (key.fromBus, std::memory_order_relaxed);

@@ -22,7 +22,7 @@ juce::AudioProcessor::BusesProperties QF8526Processor::busLayout()
 
 QF8526Processor::QF8526Processor (keybus::RegionFn bus, EditorFactory editorFactory, keybus::ClockFn keyClock)
     : juce::AudioProcessor (busLayout()), apvts (*this, nullptr, "QF8526", createLayout()), snapshot (apvts),
-      keySwitch (apvts.getRawParameterValue (pid::kKey)), makeEditor (editorFactory), keyBus (bus), keyInput (bus, keyClock)
+      keySwitch (apvts.getParameter (pid::kKey)), makeEditor (editorFactory), keyBus (bus), keyInput (bus, keyClock)
 {
     // Maps (and faults in) the key bus here, so that the audio thread never does.
     keyBus();

@@ -118,7 +118,7 @@ private:
 
     juce::AudioProcessorValueTreeState apvts;
     Snapshot snapshot;
-    std::atomic<float>* keySwitch = nullptr;
+    const juce::AudioProcessorParameter* keySwitch = nullptr;
     EditorFactory makeEditor;
 
     // Published for the editor by the audio thread; channel A then B.

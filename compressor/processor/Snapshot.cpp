@@ -7,8 +7,13 @@
 
 float Snapshot::Source::get() const noexcept
 {
-    const float v = value->load (std::memory_order_relaxed);
-    return std::isfinite (v) ? v : fallback;
+    if (number != nullptr)
+    {
+        const float v = number->get();
+        return std::isfinite (v) ? v : fallback;
+    }
+    const float v = static_cast<const juce::AudioProcessorParameter*> (toggle)->getValue();
+    return std::isfinite (v) ? (v >= 0.5f ? 1.0f : 0.0f) : fallback;
 }
 
 Snapshot::Snapshot (juce::AudioProcessorValueTreeState& tree)
@@ -16,7 +21,9 @@ Snapshot::Snapshot (juce::AudioProcessorValueTreeState& tree)
     const auto source = [&tree] (const juce::String& id)
     {
         const auto* parameter = tree.getParameter (id);
-        return Source{ tree.getRawParameterValue (id), parameter->convertFrom0to1 (parameter->getDefaultValue()) };
+        return Source{ dynamic_cast<const juce::AudioParameterFloat*> (parameter),
+                       dynamic_cast<const juce::AudioParameterBool*> (parameter),
+                       parameter->convertFrom0to1 (parameter->getDefaultValue()) };
     };
     for (int s = 0; s < 2; ++s)
     {

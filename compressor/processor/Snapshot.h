@@ -1,6 +1,7 @@
 #pragma once
-// The parameter atomics the engine reads, resolved once so that the audio thread never looks
-// anything up by name.
+// The parameters the engine reads, resolved once so that the audio thread never looks anything up
+// by name. Each is read from the parameter itself: a host's value counts from the moment the
+// parameter holds it, before any of its listeners (the value tree, the window) has been told.
 
 #include "compressor/dsp/EngineParams.h"
 
@@ -18,7 +19,8 @@ public:
 private:
     struct Source
     {
-        const std::atomic<float>* value = nullptr;
+        const juce::AudioParameterFloat* number = nullptr; // one of the two
+        const juce::AudioParameterBool* toggle = nullptr;
         float fallback = 0.0f; // the default, in the parameter's own units
 
         float get() const noexcept;

@@ -73,11 +73,11 @@ TEST (Snapshot, AValueThatIsNotANumberReadsAsTheParametersDefault)
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
         SCOPED_TRACE (id);
-        auto* raw = p.getParameterTree().getRawParameterValue (id);
-        const float kept = raw->load();
-        raw->store (std::numeric_limits<float>::quiet_NaN());
+        auto* held = p.getParameterTree().getParameter (id);
+        const float kept = held->getValue();
+        held->setValue (std::numeric_limits<float>::quiet_NaN());
         const auto s = p.readParams();
-        raw->store (kept);
+        held->setValue (kept);
         for (int c = 0; c < 2; ++c)
         {
             const auto &got = s.ch[c], &want = defaults.ch[c];
