@@ -1,6 +1,7 @@
 // The built plug-ins' audio paths through their own entry points, once running: an LV2 run with
-// its control ports moving (and the notify port written) allocates nothing, and so does a VST3
-// process call, however the host runs it. The count sees operator new and the C allocator, in the
+// its control ports moving (and the notify port written) allocates nothing, takes no lock that
+// may wait and writes to no file or socket, and neither does a VST3 process call, however the
+// host runs it. The count sees operator new and the C allocator, in the
 // plug-in libraries too.
 #include "support/AllocationCounter.h"
 #include "support/Lv2Plugin.h"
@@ -28,7 +29,7 @@ juce::MemoryBlock ownSenderState()
 bool isSender (const char* binary) { return std::string (binary).find ("QF.SEND") != std::string::npos; }
 } // namespace
 
-TEST (RealTimeAllocation, AnLv2RunWithItsControlsMovingAllocatesNothing)
+TEST (RealTimeAllocation, AnLv2RunWithItsControlsMovingAllocatesLocksAndWritesNothing)
 {
     for (const char* binary : { QF8526_LV2_BINARY, QFSEND_LV2_BINARY })
     {
@@ -57,6 +58,8 @@ TEST (RealTimeAllocation, AnLv2RunWithItsControlsMovingAllocatesNothing)
             plugin.run (kRun);
         }
         EXPECT_EQ (allocations.count(), 0);
+        EXPECT_EQ (allocations.lockCount(), 0) << "locks that may wait";
+        EXPECT_EQ (allocations.writeCount(), 0) << "writes to a file or socket";
     }
 }
 
@@ -72,14 +75,20 @@ struct HostRun
     bool outputOff;    // the host switched the output bus off
 };
 
-/** Allocations over ten rounds of eight process calls through the library's exported entry
-    point, every parameter moving in every call and the meters reported; the host's buffers are
-    made before counting. */
-int vst3Allocations (const char* binary, const HostRun& run)
+/** What the plug-in's calls did on the audio thread. */
+struct Counts
+{
+    int allocations = -1, locks = -1, writes = -1;
+};
+
+/** Allocations, locks and writes over ten rounds of eight process calls through the library's
+    exported entry point, every parameter moving in every call and the meters reported; the
+    host's buffers are made before counting. */
+Counts vst3Counts (const char* binary, const HostRun& run)
 {
     testsupport::Vst3Plugin plugin (binary);
     if (! plugin.loaded())
-        return -1;
+        return {};
     if (isSender (binary))
     {
         const auto own = ownSenderState();
@@ -165,16 +174,17 @@ int vst3Allocations (const char* binary, const HostRun& run)
             reported.clear();
             context.projectTimeSamples += run.length;
             if (plugin.getProcessor().process (data) != kResultOk)
-                return -2;
+                return {};
         }
-    return allocations.count();
+    return { allocations.count(), allocations.lockCount(), allocations.writeCount() };
 }
 } // namespace
 
-// A process call through the VST3 entry point allocates nothing, for either product and however
-// the host runs it: blocks as announced and longer ones run in pieces, every parameter changing
+// A process call through the VST3 entry point allocates nothing, takes no lock that may wait and
+// writes nothing (a system call the framework's message queue makes), for either product and
+// however the host runs it: blocks as announced and longer ones run in pieces, every parameter changing
 // in every call, the side-chain connected or not, bypassed, an output the host switched off.
-TEST (RealTimeAllocation, AVst3ProcessCallAllocatesNothing)
+TEST (RealTimeAllocation, AVst3ProcessCallAllocatesLocksAndWritesNothing)
 {
     const HostRun runs[]{
         { "512-frame calls", 512, true, false, false },    { "4096-frame calls, run in pieces", 4096, true, false, false },
@@ -185,6 +195,9 @@ TEST (RealTimeAllocation, AVst3ProcessCallAllocatesNothing)
         for (const auto& run : runs)
         {
             SCOPED_TRACE (std::string (binary) + ", " + run.what);
-            EXPECT_EQ (vst3Allocations (binary, run), 0);
+            const auto counts = vst3Counts (binary, run);
+            EXPECT_EQ (counts.allocations, 0);
+            EXPECT_EQ (counts.locks, 0) << "locks that may wait";
+            EXPECT_EQ (counts.writes, 0) << "writes to a file or socket";
         }
 }

@@ -2,12 +2,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
+#include <dlfcn.h>
 #include <new>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace
 {
 thread_local bool counting = false;
-thread_local int allocations = 0;
+thread_local int allocations = 0, locks = 0, writes = 0;
 thread_local bool failing = false;
 
 // operator new counts itself and takes its memory from the C allocator without counting again.
@@ -102,6 +108,31 @@ int posix_memalign (void** out, std::size_t align, std::size_t size)
     *out = __libc_memalign (align, size);
     return *out != nullptr ? 0 : ENOMEM;
 }
+
+// A lock that may wait, and a write to a file or socket (the framework's message queue wakes its
+// thread so): counted as the allocations are. The C library's own lock is found once (the
+// dynamic linker's lookup takes no lock through this one); the write goes to the system itself.
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using Lock = int (*) (pthread_mutex_t*);
+    static std::atomic<Lock> real{ nullptr };
+    Lock lock = real.load (std::memory_order_acquire);
+    if (lock == nullptr)
+    {
+        lock = reinterpret_cast<Lock> (::dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+        real.store (lock, std::memory_order_release);
+    }
+    if (counting)
+        ++locks;
+    return lock (mutex);
+}
+
+ssize_t write (int fd, const void* data, std::size_t bytes)
+{
+    if (counting)
+        ++writes;
+    return static_cast<ssize_t> (::syscall (SYS_write, fd, data, bytes));
+}
 }
 #endif
 
@@ -109,13 +140,15 @@ namespace testsupport
 {
 ScopedAllocationCount::ScopedAllocationCount()
 {
-    allocations = 0;
+    allocations = locks = writes = 0;
     counting = true;
 }
 
 ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 
 int ScopedAllocationCount::count() const { return allocations; }
+int ScopedAllocationCount::lockCount() const { return locks; }
+int ScopedAllocationCount::writeCount() const { return writes; }
 
 ScopedAllocationFailure::ScopedAllocationFailure() { failing = true; }
 
