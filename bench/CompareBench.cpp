@@ -16,8 +16,8 @@
 // audio per second spent in run()) and the cost ratio, QF's time over LSP's.
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kSignalFrames = 48000 * 10;
+constexpr double kRate = bench::Material::kRate;
+constexpr int kSignalFrames = bench::Material::kFrames;
 // Each turn runs about this many frames of one plug-in, then the same of the other.
 constexpr int kTurnFrames = 4096;
 const char* const kLspCompressor = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
@@ -28,23 +28,6 @@ constexpr int kLspExternalSideChain = 2;
 std::map<std::string, float> qfControls (bool keyed)
 {
     return { { "thrA", -20.0f }, { "link", 1.0f }, { "key", keyed ? 1.0f : 0.0f } };
-}
-
-/** The programme (two channels) and a key (two more), music-like notes. */
-struct Material
-{
-    std::vector<float> channels[4];
-    Material()
-    {
-        for (int c = 0; c < 4; ++c)
-            channels[c] = bench::musicSignal (kRate, kSignalFrames, c);
-    }
-};
-
-const Material& material()
-{
-    static const Material m;
-    return m;
 }
 
 /** Block lengths for a turn: fixed, or random from 1 to 512 for 0. */
@@ -60,7 +43,7 @@ std::vector<int> turnLengths (int fixed, std::mt19937& random)
 /** Runs host over the lengths from frame `at` of the material; the seconds it took. */
 double timedTurn (bench::Lv2BlockHost& host, const std::vector<int>& lengths, int at, std::vector<float> (&out)[2])
 {
-    const auto& m = material();
+    const auto& m = bench::material();
     float* outputs[] = { out[0].data(), out[1].data() };
     const auto start = std::chrono::steady_clock::now();
     for (const int n : lengths)
@@ -145,7 +128,7 @@ static void BringUp (benchmark::State& state)
     constexpr int kInstances = 16;
     const double rate = static_cast<double> (state.range (0));
     const std::string uri = state.range (1) == 0 ? QF8526_LV2_URI : kLspCompressor;
-    const auto& m = material();
+    const auto& m = bench::material();
     std::vector<float> out[2] = { std::vector<float> (512), std::vector<float> (512) };
     float* outputs[] = { out[0].data(), out[1].data() };
     const float* inputs[] = { m.channels[0].data(), m.channels[1].data(), m.channels[2].data(), m.channels[3].data() };
@@ -205,7 +188,7 @@ static void IdleInstances (benchmark::State& state)
 {
     constexpr int kInstances = 32;
     constexpr auto kIdle = std::chrono::seconds (5);
-    const auto& m = material();
+    const auto& m = bench::material();
     std::vector<float> out[2] = { std::vector<float> (512), std::vector<float> (512) };
     float* outputs[] = { out[0].data(), out[1].data() };
     const float* inputs[] = { m.channels[0].data(), m.channels[1].data(), m.channels[2].data(), m.channels[3].data() };

@@ -28,6 +28,27 @@ inline std::vector<float> musicSignal (double rate, int frames, int channel)
     return testsupport::musicLike (random, frames, rate, false);
 }
 
+/** Ten seconds at 48 kHz of the programme (two channels) and a key (two more), music-like notes,
+    made once: what the benchmarks that run two plug-ins in turns feed both. */
+struct Material
+{
+    static constexpr double kRate = 48000.0;
+    static constexpr int kFrames = 48000 * 10;
+    std::vector<float> channels[4];
+};
+
+inline const Material& material()
+{
+    static const Material m = []
+    {
+        Material made;
+        for (int c = 0; c < 4; ++c)
+            made.channels[c] = musicSignal (Material::kRate, Material::kFrames, c);
+        return made;
+    }();
+    return m;
+}
+
 /** The signal a benchmark argument names: 0 the tone bursts, 1 music-like notes. */
 inline std::vector<float> signal (int kind, double rate, int frames, int channel)
 {

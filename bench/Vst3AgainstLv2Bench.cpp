@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 
 // QF.8526's VST3 bundle against its LV2 bundle, both in this process, run in turns on the same
 // programme with the same settings, so that what the machine does meanwhile falls on both: what a
@@ -12,30 +13,14 @@
 // and the cost ratio, the VST3 time over the LV2 time.
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kSignalFrames = 48000 * 10;
+constexpr double kRate = bench::Material::kRate;
+constexpr int kSignalFrames = bench::Material::kFrames;
 constexpr int kTurnFrames = 4096;
-
-struct Programme
-{
-    std::vector<float> channels[4];
-    Programme()
-    {
-        for (int c = 0; c < 4; ++c)
-            channels[c] = bench::musicSignal (kRate, kSignalFrames, c);
-    }
-};
-
-const Programme& programme()
-{
-    static const Programme p;
-    return p;
-}
 
 /** Runs a turn of blocks of n frames from frame at; the seconds it took. */
 template <typename Host> double timedTurn (Host& host, int n, int at, std::vector<float> (&out)[2])
 {
-    const auto& p = programme();
+    const auto& p = bench::material();
     float* outputs[] = { out[0].data(), out[1].data() };
     const auto start = std::chrono::steady_clock::now();
     for (int done = 0; done < kTurnFrames; done += n)
@@ -53,7 +38,10 @@ static void Vst3AgainstLv2 (benchmark::State& state)
 {
     const int n = static_cast<int> (state.range (0));
     bench::Lv2BlockHost lv2 (bench::world(), QF8526_LV2_URI, kRate, n, { { "thrA", -20.0f }, { "link", 1.0f } });
-    bench::Vst3BlockHost vst3 (QF8526_VST3_BINARY, kRate, n, { { "thrA", "-20" }, { "link", "1" } });
+    // QF_BENCH_VST3_BINARY names another build's VST3 library, as QF_BENCH_LV2_BUNDLE its LV2 bundle.
+    const char* other = std::getenv ("QF_BENCH_VST3_BINARY");
+    bench::Vst3BlockHost vst3 (other != nullptr ? other : QF8526_VST3_BINARY, kRate, n,
+                               { { "thrA", "-20" }, { "link", "1" } });
     if (! lv2.loaded() || ! vst3.loaded())
         return state.SkipWithError ("cannot load QF.8526's LV2 or VST3 bundle");
 
@@ -75,4 +63,10 @@ static void Vst3AgainstLv2 (benchmark::State& state)
     state.counters["vst3_realtime"] = audio / vst3Seconds;
     state.counters["ratio"] = vst3Seconds / lv2Seconds;
 }
-BENCHMARK (Vst3AgainstLv2)->ArgName ("block")->Arg (16)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (Vst3AgainstLv2)
+    ->ArgName ("block")
+    ->Arg (16)
+    ->Arg (64)
+    ->Arg (512)
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (2.0);
