@@ -14,9 +14,9 @@ inline constexpr uint32_t kFirstWord = 0xABCDEF01, kComponentWord = 0x9182FAEB, 
 constexpr uint32_t fourCharacters (const char* code)
 {
     return (static_cast<uint32_t> (static_cast<unsigned char> (code[0])) << 24)
-         | (static_cast<uint32_t> (static_cast<unsigned char> (code[1])) << 16)
-         | (static_cast<uint32_t> (static_cast<unsigned char> (code[2])) << 8)
-         | static_cast<uint32_t> (static_cast<unsigned char> (code[3]));
+        | (static_cast<uint32_t> (static_cast<unsigned char> (code[1])) << 16)
+        | (static_cast<uint32_t> (static_cast<unsigned char> (code[2])) << 8)
+        | static_cast<uint32_t> (static_cast<unsigned char> (code[3]));
 }
 
 /** The class identifier whose second word is second (kComponentWord or kControllerWord). */

@@ -39,7 +39,7 @@ template <typename Interface> Interface* queried (Steinberg::FUnknown* object)
 {
     void* found = nullptr;
     return object->queryInterface (Interface::iid, &found) == Steinberg::kResultOk ? static_cast<Interface*> (found)
-                                                                                 : nullptr;
+                                                                                   : nullptr;
 }
 
 } // namespace vst3

@@ -82,17 +82,12 @@ Component::Component() : plugin (std::make_shared<Plugin>()), number (enrol (plu
 Component::~Component()
 {
     withdraw (number);
-    if (peer != nullptr)
-        peer->release();
     processor().setPlayHead (nullptr);
     if (active)
         guarded ([this] { processor().releaseResources(); });
 }
 
-tresult PLUGIN_API Component::terminate()
-{
-    return setActive (false) == kResultOk ? kResultOk : kInternalError;
-}
+tresult PLUGIN_API Component::terminate() { return setActive (false) == kResultOk ? kResultOk : kInternalError; }
 
 tresult PLUGIN_API Component::getControllerClassId (TUID classId)
 {
@@ -104,7 +99,9 @@ tresult PLUGIN_API Component::getControllerClassId (TUID classId)
 
 int32 PLUGIN_API Component::getBusCount (Vst::MediaType type, Vst::BusDirection dir)
 {
-    return type == Vst::kAudio ? static_cast<int32> ((dir == Vst::kInput ? requested.inputBuses : requested.outputBuses).size()) : 0;
+    return type == Vst::kAudio
+        ? static_cast<int32> ((dir == Vst::kInput ? requested.inputBuses : requested.outputBuses).size())
+        : 0;
 }
 
 tresult PLUGIN_API Component::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& info)
@@ -122,7 +119,8 @@ tresult PLUGIN_API Component::getBusInfo (Vst::MediaType type, Vst::BusDirection
                         info.channelCount = Vst::SpeakerArr::getChannelCount (arrangement);
                         toString128 (bus->getName(), info.name);
                         info.busType = index == 0 ? Vst::kMain : Vst::kAux;
-                        info.flags = bus->isEnabledByDefault() ? static_cast<uint32> (Vst::BusInfo::kDefaultActive) : 0u;
+                        info.flags =
+                            bus->isEnabledByDefault() ? static_cast<uint32> (Vst::BusInfo::kDefaultActive) : 0u;
                         return tresult{ kResultOk };
                     });
 }
@@ -172,7 +170,8 @@ tresult PLUGIN_API Component::setBusArrangements (Vst::SpeakerArrangement* input
                             for (int32 b = 0; b < (d == 0 ? numIns : numOuts); ++b)
                             {
                                 bool known = false;
-                                candidate.getChannelSet (d == 0, b) = channelSet ((d == 0 ? inputs : outputs)[b], known);
+                                candidate.getChannelSet (d == 0, b) =
+                                    channelSet ((d == 0 ? inputs : outputs)[b], known);
                                 if (! known)
                                     return tresult{ kResultFalse };
                             }
@@ -185,7 +184,8 @@ tresult PLUGIN_API Component::setBusArrangements (Vst::SpeakerArrangement* input
                     });
 }
 
-tresult PLUGIN_API Component::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement)
+tresult PLUGIN_API Component::getBusArrangement (Vst::BusDirection dir, int32 index,
+                                                 Vst::SpeakerArrangement& arrangement)
 {
     if (index < 0 || index >= getBusCount (Vst::kAudio, dir))
         return kInvalidArgument;
@@ -211,7 +211,8 @@ uint32 PLUGIN_API Component::getTailSamples()
     if (! (seconds > 0.0))
         return Vst::kNoTail;
     const double samples = seconds * setup.sampleRate;
-    return samples >= static_cast<double> (Vst::kInfiniteTail) ? Vst::kInfiniteTail : static_cast<uint32> (samples + 0.5);
+    return samples >= static_cast<double> (Vst::kInfiniteTail) ? Vst::kInfiniteTail
+                                                               : static_cast<uint32> (samples + 0.5);
 }
 
 tresult PLUGIN_API Component::setupProcessing (Vst::ProcessSetup& asked)
@@ -325,22 +326,20 @@ tresult PLUGIN_API Component::process (Vst::ProcessData& data)
         return hold.owns_lock() ? kNotInitialized : kResultFalse;
     }
     bool finished = false;
-    const tresult result = guarded (kInternalError,
-                                    [&]
-                                    {
-                                        context = data.processContext != nullptr ? *data.processContext
-                                                                                 : Vst::ProcessContext{};
-                                        plugin->playing.store ((context.state & Vst::ProcessContext::kPlaying) != 0,
-                                                               std::memory_order_relaxed);
-                                        applyChanges (data.inputParameterChanges);
-                                        for (int offset = 0; offset < data.numSamples; offset += prepared)
-                                            processPiece (data, offset, std::min (prepared, data.numSamples - offset));
-                                        for (int32 b = 0; b < data.numOutputs; ++b)
-                                            data.outputs[b].silenceFlags = 0;
-                                        writeMeters (data.outputParameterChanges);
-                                        finished = true;
-                                        return tresult{ kResultOk };
-                                    });
+    const tresult result =
+        guarded (kInternalError,
+                 [&]
+                 {
+                     context = data.processContext != nullptr ? *data.processContext : Vst::ProcessContext{};
+                     applyChanges (data.inputParameterChanges);
+                     for (int offset = 0; offset < data.numSamples; offset += prepared)
+                         processPiece (data, offset, std::min (prepared, data.numSamples - offset));
+                     for (int32 b = 0; b < data.numOutputs; ++b)
+                         data.outputs[b].silenceFlags = 0;
+                     writeMeters (data.outputParameterChanges);
+                     finished = true;
+                     return tresult{ kResultOk };
+                 });
     if (! finished)
         silenceOutputs (data); // a call that fails half-way leaves silence, not the host's old buffers
     return result;
@@ -459,10 +458,11 @@ tresult PLUGIN_API Component::getState (IBStream* stream)
                         processor().getStateInformation (part);
                         const auto state = writeState (part, plugin->getBypass().get());
                         int32 written = 0;
-                        const tresult result =
-                            stream->write (const_cast<void*> (state.getData()), static_cast<int32> (state.getSize()), &written);
-                        return result == kResultOk && written == static_cast<int32> (state.getSize()) ? tresult{ kResultOk }
-                                                                                                   : tresult{ kResultFalse };
+                        const tresult result = stream->write (const_cast<void*> (state.getData()),
+                                                              static_cast<int32> (state.getSize()), &written);
+                        return result == kResultOk && written == static_cast<int32> (state.getSize())
+                            ? tresult{ kResultOk }
+                            : tresult{ kResultFalse };
                     });
 }
 
@@ -492,22 +492,11 @@ tresult PLUGIN_API Component::connect (Vst::IConnectionPoint* other)
 {
     if (other == nullptr)
         return kInvalidArgument;
-    if (peer != nullptr || pluginOf (other) != nullptr)
+    if (pluginOf (other) != nullptr || ! hold (other))
         return kResultFalse; // one peer, and never another component
-    peer = other;
-    peer->addRef();
     auto* message = new PairMessage (number);
     peer->notify (message);
     message->release();
-    return kResultOk;
-}
-
-tresult PLUGIN_API Component::disconnect (Vst::IConnectionPoint* other)
-{
-    if (other == nullptr || other != peer)
-        return kInvalidArgument;
-    peer->release();
-    peer = nullptr;
     return kResultOk;
 }
 

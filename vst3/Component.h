@@ -6,6 +6,7 @@
 // the host as read-only parameters' values.
 
 #include "ComObject.h"
+#include "Pairing.h"
 #include "Plugin.h"
 #include "UnitInfo.h"
 
@@ -23,7 +24,7 @@ namespace vst3
 class Component final : public Steinberg::Vst::IComponent,
                         public Steinberg::Vst::IAudioProcessor,
                         public Steinberg::Vst::IProcessContextRequirements,
-                        public Steinberg::Vst::IConnectionPoint,
+                        public PeerPoint,
                         public UnitInfo,
                         private juce::AudioPlayHead,
                         private RefCounted
@@ -53,7 +54,8 @@ public:
     Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override;
 
     // IAudioProcessor
-    Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+    Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs,
+                                                      Steinberg::int32 numIns,
                                                       Steinberg::Vst::SpeakerArrangement* outputs,
                                                       Steinberg::int32 numOuts) override;
     Steinberg::tresult PLUGIN_API getBusArrangement (Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
@@ -70,7 +72,6 @@ public:
 
     // IConnectionPoint: the component tells its peer its number; it listens to no message.
     Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override;
-    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override;
@@ -105,7 +106,6 @@ private:
 
     std::shared_ptr<Plugin> plugin;
     Steinberg::int64 number;
-    Steinberg::Vst::IConnectionPoint* peer = nullptr;
 
     // The host's side, set on its thread.
     Steinberg::Vst::ProcessSetup setup{ Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 1024, 44100.0 };
@@ -118,8 +118,8 @@ private:
     // What process uses, made while inactive.
     int busChannels[2][kMaxBuses]{}; // each bus's channels in the processor's buffer (0: disabled)
     int numBuses[2]{};
-    juce::AudioBuffer<float> work; // inputs copied in, processed in place, copied out
-    int prepared = 0;              // the block length prepared for
+    juce::AudioBuffer<float> work;   // inputs copied in, processed in place, copied out
+    int prepared = 0;                // the block length prepared for
     double lastMeters[kMaxMeters]{}; // what the host was last told of each meter
     bool metersTold = false;
     Steinberg::Vst::ProcessContext context{};

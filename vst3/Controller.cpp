@@ -36,8 +36,6 @@ Controller::~Controller()
     unpair();
     if (handler != nullptr)
         handler->release();
-    if (peer != nullptr)
-        peer->release();
 }
 
 void Controller::pair (std::shared_ptr<Plugin> found)
@@ -123,9 +121,15 @@ tresult PLUGIN_API Controller::getParamValueByString (Vst::ParamID id, Vst::TCha
 }
 
 // A parameter's plain value is its normalised one, as saved projects and automation know it.
-Vst::ParamValue PLUGIN_API Controller::normalizedParamToPlain (Vst::ParamID, Vst::ParamValue value) { return sane (value); }
+Vst::ParamValue PLUGIN_API Controller::normalizedParamToPlain (Vst::ParamID, Vst::ParamValue value)
+{
+    return sane (value);
+}
 
-Vst::ParamValue PLUGIN_API Controller::plainParamToNormalized (Vst::ParamID, Vst::ParamValue value) { return sane (value); }
+Vst::ParamValue PLUGIN_API Controller::plainParamToNormalized (Vst::ParamID, Vst::ParamValue value)
+{
+    return sane (value);
+}
 
 Vst::ParamValue PLUGIN_API Controller::getParamNormalized (Vst::ParamID id)
 {
@@ -198,8 +202,9 @@ tresult PLUGIN_API Controller::setChannelContextInfos (Vst::IAttributeList* list
                         if (list->getInt (Vst::ChannelContext::kChannelColorKey, colour) == kResultOk)
                         {
                             const auto c = static_cast<uint32> (colour);
-                            track.colour = juce::Colour (Vst::ChannelContext::GetRed (c), Vst::ChannelContext::GetGreen (c),
-                                                         Vst::ChannelContext::GetBlue (c), Vst::ChannelContext::GetAlpha (c));
+                            track.colour =
+                                juce::Colour (Vst::ChannelContext::GetRed (c), Vst::ChannelContext::GetGreen (c),
+                                              Vst::ChannelContext::GetBlue (c), Vst::ChannelContext::GetAlpha (c));
                         }
                         plugin->getProcessor().updateTrackProperties (track); // the processors take it on any thread
                         return tresult{ kResultOk };
@@ -211,24 +216,15 @@ tresult PLUGIN_API Controller::connect (Vst::IConnectionPoint* other)
     if (other == nullptr)
         return kInvalidArgument;
     void* controller = nullptr;
-    if (peer != nullptr || other->queryInterface (iid, &controller) == kResultOk)
+    if (other->queryInterface (iid, &controller) == kResultOk)
     {
         if (controller != nullptr)
             static_cast<Vst::IEditController*> (controller)->release();
-        return kResultFalse; // one peer, and never a controller
+        return kResultFalse; // never a controller
     }
-    peer = other;
-    peer->addRef();
+    if (! hold (other))
+        return kResultFalse;                               // one peer
     guarded ([&] { pair (Component::pluginOf (other)); }); // connected directly: no message needed
-    return kResultOk;
-}
-
-tresult PLUGIN_API Controller::disconnect (Vst::IConnectionPoint* other)
-{
-    if (other == nullptr || other != peer)
-        return kInvalidArgument;
-    peer->release();
-    peer = nullptr;
     return kResultOk;
 }
 

@@ -7,6 +7,7 @@
 // later, on the message thread, never from inside one of its own calls.
 
 #include "ComObject.h"
+#include "Pairing.h"
 #include "Plugin.h"
 #include "UnitInfo.h"
 
@@ -27,7 +28,7 @@ class Controller final : public Steinberg::Vst::IEditController,
                          public Steinberg::Vst::IEditController2,
                          public Steinberg::Vst::IMidiMapping,
                          public Steinberg::Vst::ChannelContext::IInfoListener,
-                         public Steinberg::Vst::IConnectionPoint,
+                         public PeerPoint,
                          public UnitInfo,
                          private juce::AudioProcessorListener,
                          private juce::AudioProcessorParameter::Listener,
@@ -47,7 +48,8 @@ public:
     Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override;
     Steinberg::int32 PLUGIN_API getParameterCount() override;
-    Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 index,
+                                                    Steinberg::Vst::ParameterInfo& info) override;
     Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value,
                                                          Steinberg::Vst::String128 text) override;
     Steinberg::tresult PLUGIN_API getParamValueByString (Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* text,
@@ -57,7 +59,8 @@ public:
     Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized (Steinberg::Vst::ParamID id,
                                                                   Steinberg::Vst::ParamValue value) override;
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override;
-    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* handler) override;
     Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override;
 
@@ -67,7 +70,8 @@ public:
     Steinberg::tresult PLUGIN_API openAboutBox (Steinberg::TBool) override { return Steinberg::kResultFalse; }
 
     // IMidiMapping: no controller number moves a parameter.
-    Steinberg::tresult PLUGIN_API getMidiControllerAssignment (Steinberg::int32, Steinberg::int16, Steinberg::Vst::CtrlNumber,
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment (Steinberg::int32, Steinberg::int16,
+                                                               Steinberg::Vst::CtrlNumber,
                                                                Steinberg::Vst::ParamID&) override
     {
         return Steinberg::kResultFalse;
@@ -78,7 +82,6 @@ public:
 
     // IConnectionPoint
     Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override;
-    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override;
@@ -97,15 +100,14 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
-    void parameterValueChanged (int, float value) override;           // the bypass switch
-    void parameterGestureChanged (int, bool starting) override;       // the bypass switch
+    void parameterValueChanged (int, float value) override;     // the bypass switch
+    void parameterGestureChanged (int, bool starting) override; // the bypass switch
     /** An edit of the user's: told to the host at once, on the message thread only. */
     void edited (Steinberg::Vst::ParamID id, double value);
     void gesture (Steinberg::Vst::ParamID id, bool starting);
     void handleAsyncUpdate() override;
 
     std::shared_ptr<Plugin> plugin;
-    Steinberg::Vst::IConnectionPoint* peer = nullptr;
     /** The host's handler, with a reference of the caller's own, or null. Any thread. */
     Steinberg::Vst::IComponentHandler* heldHandler();
 

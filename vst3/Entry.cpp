@@ -84,7 +84,8 @@ public:
     {
         if (obj == nullptr)
             return kInvalidArgument;
-        if (is<FUnknown> (wanted) || is<IPluginFactory> (wanted) || is<IPluginFactory2> (wanted) || is<IPluginFactory3> (wanted))
+        if (is<FUnknown> (wanted) || is<IPluginFactory> (wanted) || is<IPluginFactory2> (wanted)
+            || is<IPluginFactory3> (wanted))
         {
             addRef();
             *obj = static_cast<IPluginFactory3*> (this);
@@ -101,8 +102,9 @@ private:
     {
         TUID cid{};
         classId (cid, index == 0 ? kComponentWord : kControllerWord, QF_MANUFACTURER_CODE, product().pluginCode);
-        return PClassInfo2 (cid, PClassInfo::kManyInstances, index == 0 ? kVstAudioEffectClass : kVstComponentControllerClass,
-                            product().name, 0, product().subCategories, QF_COMPANY_NAME, QF_VERSION, kVstVersionString);
+        return PClassInfo2 (cid, PClassInfo::kManyInstances,
+                            index == 0 ? kVstAudioEffectClass : kVstComponentControllerClass, product().name, 0,
+                            product().subCategories, QF_COMPANY_NAME, QF_VERSION, kVstVersionString);
     }
 };
 } // namespace

@@ -73,6 +73,30 @@ tresult PLUGIN_API PairMessage::queryInterface (const TUID wanted, void** obj)
     return kResultOk;
 }
 
+PeerPoint::~PeerPoint()
+{
+    if (peer != nullptr)
+        peer->release();
+}
+
+bool PeerPoint::hold (Vst::IConnectionPoint* other)
+{
+    if (peer != nullptr)
+        return false;
+    peer = other;
+    peer->addRef();
+    return true;
+}
+
+tresult PLUGIN_API PeerPoint::disconnect (Vst::IConnectionPoint* other)
+{
+    if (other == nullptr || other != peer)
+        return kInvalidArgument;
+    peer->release();
+    peer = nullptr;
+    return kResultOk;
+}
+
 bool namedComponent (Vst::IMessage* message, int64& number)
 {
     if (message == nullptr)

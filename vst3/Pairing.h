@@ -39,12 +39,18 @@ public:
     Steinberg::tresult PLUGIN_API setInt (AttrID, Steinberg::int64) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API setFloat (AttrID, double) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API getFloat (AttrID, double&) override { return Steinberg::kResultFalse; }
-    Steinberg::tresult PLUGIN_API setString (AttrID, const Steinberg::Vst::TChar*) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API setString (AttrID, const Steinberg::Vst::TChar*) override
+    {
+        return Steinberg::kResultFalse;
+    }
     Steinberg::tresult PLUGIN_API getString (AttrID, Steinberg::Vst::TChar*, Steinberg::uint32) override
     {
         return Steinberg::kResultFalse;
     }
-    Steinberg::tresult PLUGIN_API setBinary (AttrID, const void*, Steinberg::uint32) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API setBinary (AttrID, const void*, Steinberg::uint32) override
+    {
+        return Steinberg::kResultFalse;
+    }
     Steinberg::tresult PLUGIN_API getBinary (AttrID, const void*&, Steinberg::uint32&) override
     {
         return Steinberg::kResultFalse;
@@ -56,6 +62,25 @@ public:
 
 private:
     const Steinberg::int64 number;
+};
+
+/** A connection point of one peer, held until the host disconnects it or the object ends; connect
+    and notify are each side's own. */
+class PeerPoint : public Steinberg::Vst::IConnectionPoint
+{
+public:
+    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
+
+protected:
+    PeerPoint() = default;
+    ~PeerPoint();
+    PeerPoint (const PeerPoint&) = delete;
+    PeerPoint& operator= (const PeerPoint&) = delete;
+
+    /** Takes other as the peer, with a reference of its own; false when one is held already. */
+    bool hold (Steinberg::Vst::IConnectionPoint* other);
+
+    Steinberg::Vst::IConnectionPoint* peer = nullptr;
 };
 
 /** The component number a message names, when it is the component's message. */

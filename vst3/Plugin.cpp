@@ -2,13 +2,9 @@
 
 #include "border/core/HostValue.h"
 
-
 namespace vst3
 {
-Plugin::Plugin()
-    : processor (createPluginFilter()), parameters (*processor, bypass, product().meters)
-{
-}
+Plugin::Plugin() : processor (createPluginFilter()), parameters (*processor, bypass, product().meters) {}
 
 Plugin::~Plugin() = default;
 

@@ -53,9 +53,6 @@ public:
         Plugin& plugin;
     };
 
-    /** Whether the host's transport plays (the last process call said so). */
-    std::atomic<bool> playing{ false };
-
 private:
     std::atomic<int> hostSetting{ 0 };
     juce::ScopedJuceInitialiser_GUI framework;

@@ -18,7 +18,8 @@ public:
     Steinberg::int32 PLUGIN_API getUnitCount() override { return 1; }
     Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 index, Steinberg::Vst::UnitInfo& info) override;
     Steinberg::int32 PLUGIN_API getProgramListCount() override;
-    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 index, Steinberg::Vst::ProgramListInfo& info) override;
+    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 index,
+                                                      Steinberg::Vst::ProgramListInfo& info) override;
     Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID list, Steinberg::int32 program,
                                                   Steinberg::Vst::String128 name) override;
     Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID, Steinberg::int32,
@@ -28,13 +29,15 @@ public:
     {
         return Steinberg::kResultFalse;
     }
-    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID, Steinberg::int32, Steinberg::int16,
-                                                       Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID, Steinberg::int32,
+                                                       Steinberg::int16, Steinberg::Vst::String128 name) override;
     Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override { return Steinberg::Vst::kRootUnitId; }
     Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unit) override;
-    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection, Steinberg::int32,
-                                                Steinberg::int32, Steinberg::Vst::UnitID& unit) override;
-    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32, Steinberg::int32, Steinberg::IBStream* data) override;
+    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection,
+                                                Steinberg::int32, Steinberg::int32,
+                                                Steinberg::Vst::UnitID& unit) override;
+    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32, Steinberg::int32,
+                                                      Steinberg::IBStream* data) override;
 
 protected:
     UnitInfo() = default;

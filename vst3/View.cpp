@@ -27,7 +27,10 @@ constexpr IPlugViewContentScaleSupport::ScaleFactor kMinScale = 0.5f, kMaxScale 
 /** How often the host's run loop runs the window's messages: a frame of a 60 Hz screen. */
 constexpr Linux::TimerInterval kMessageIntervalMs = 16;
 
-class View final : public IPlugView, public IPlugViewContentScaleSupport, private Linux::ITimerHandler, private RefCounted
+class View final : public IPlugView,
+                   public IPlugViewContentScaleSupport,
+                   private Linux::ITimerHandler,
+                   private RefCounted
 {
 public:
     explicit View (std::shared_ptr<Plugin> ofPlugin) : plugin (std::move (ofPlugin))

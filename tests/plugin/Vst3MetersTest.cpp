@@ -9,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace Steinberg;
 using testsupport::Vst3Plugin;
@@ -40,7 +40,8 @@ struct EditCounter final : Vst::IComponentHandler, Vst::IComponentHandler2
     {
         if (FUnknownPrivate::iidEqual (wanted, Vst::IComponentHandler2::iid))
             *obj = static_cast<Vst::IComponentHandler2*> (this);
-        else if (FUnknownPrivate::iidEqual (wanted, FUnknown::iid) || FUnknownPrivate::iidEqual (wanted, Vst::IComponentHandler::iid))
+        else if (FUnknownPrivate::iidEqual (wanted, FUnknown::iid)
+                 || FUnknownPrivate::iidEqual (wanted, Vst::IComponentHandler::iid))
             *obj = static_cast<Vst::IComponentHandler*> (this);
         else
         {
@@ -55,7 +56,8 @@ struct EditCounter final : Vst::IComponentHandler, Vst::IComponentHandler2
 
 std::string titleOf (const Vst::ParameterInfo& info)
 {
-    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)))
+    return juce::String (
+               juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)))
         .toStdString();
 }
 } // namespace
@@ -83,13 +85,14 @@ TEST (Vst3Meters, ReadOnlyParametersReportWhatTheAudioDoesAndAreNeverAnEdit)
             threshold = info.id;
     }
     ASSERT_EQ (meters.size(), 9u);
-    for (const char* title : { "Gain reduction A", "Gain reduction B", "Input level A", "Input level B", "Output level A",
-                               "Output level B", "Gate A", "Gate B", "Key signal" })
+    for (const char* title : { "Gain reduction A", "Gain reduction B", "Input level A", "Input level B",
+                               "Output level A", "Output level B", "Gate A", "Gate B", "Key signal" })
         EXPECT_EQ (meters.count (title), 1u) << title;
 
     ASSERT_EQ (plugin.start (48000.0, 512), kResultOk);
     // A loud sine under the lowest threshold: strip A reduces its gain.
-    plugin.signal = [] (long long frame) { return 0.9f * static_cast<float> (std::sin (0.05 * static_cast<double> (frame))); };
+    plugin.signal = [] (long long frame)
+    { return 0.9f * static_cast<float> (std::sin (0.05 * static_cast<double> (frame))); };
     testsupport::ParameterChanges lowest;
     lowest.add (threshold, 0.0);
     testsupport::OutputChanges reported;
@@ -105,8 +108,9 @@ TEST (Vst3Meters, ReadOnlyParametersReportWhatTheAudioDoesAndAreNeverAnEdit)
     EXPECT_NEAR (reported.find (reduction.id)->value, shown, 1e-3);
     Vst::String128 text{};
     ASSERT_EQ (controller.getParamStringByValue (reduction.id, shown, text), kResultOk);
-    const double db = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)))
-                          .getDoubleValue();
+    const double db =
+        juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)))
+            .getDoubleValue();
     EXPECT_GT (db, 10.0) << "0.9 of full scale 40 dB over the lowest threshold reduces by more than 10 dB";
     EXPECT_GT (controller.getParamNormalized (input.id), 0.5) << "-1 dBFS on a meter of -100 to +40";
 
@@ -117,7 +121,8 @@ TEST (Vst3Meters, ReadOnlyParametersReportWhatTheAudioDoesAndAreNeverAnEdit)
     // What the controller has yet to tell reaches the host in order, on its message thread: once
     // the host hears of a latency the host's restore changed, it has heard of all before it.
     const int latencies = host.latencies;
-    const auto blob = testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 keySource=\"NOBODY\"/>");
+    const auto blob =
+        testsupport::stateBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QF8526 keySource=\"NOBODY\"/>");
     testsupport::MemoryStream keyed (
         { static_cast<const char*> (blob.getData()), static_cast<const char*> (blob.getData()) + blob.getSize() });
     ASSERT_EQ (plugin.getComponent().setState (&keyed), kResultOk);
