@@ -32,6 +32,6 @@ private:
     float* outputChannels[2]{};
     Steinberg::Vst::AudioBusBuffers inputBuses[2]{}, outputBus{};
     Steinberg::Vst::ProcessContext context{};
-    testsupport::OutputChanges reported;
+    testsupport::ParameterChanges reported;
 };
 } // namespace bench

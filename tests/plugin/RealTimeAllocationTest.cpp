@@ -147,7 +147,7 @@ Counts vst3Counts (const char* binary, const HostRun& run)
             writable.push_back (info);
         }
     }
-    testsupport::OutputChanges reported;
+    testsupport::ParameterChanges reported;
     Vst::ProcessContext context{};
     context.state = Vst::ProcessContext::kPlaying;
     context.sampleRate = 48000.0;

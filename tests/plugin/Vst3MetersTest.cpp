@@ -95,7 +95,7 @@ TEST (Vst3Meters, ReadOnlyParametersReportWhatTheAudioDoesAndAreNeverAnEdit)
     { return 0.9f * static_cast<float> (std::sin (0.05 * static_cast<double> (frame))); };
     testsupport::ParameterChanges lowest;
     lowest.add (threshold, 0.0);
-    testsupport::OutputChanges reported;
+    testsupport::ParameterChanges reported;
     for (int n = 0; n < 40; ++n)
         ASSERT_EQ (plugin.process (512, n == 0 ? &lowest : nullptr, false, &reported), kResultOk);
 

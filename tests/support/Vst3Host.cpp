@@ -50,16 +50,47 @@ tresult PLUGIN_API MemoryStream::tell (int64* pos)
 
 tresult PLUGIN_API ParameterChanges::Queue::getPoint (int32 index, int32& offset, Vst::ParamValue& v)
 {
-    if (index != 0)
+    if (index < 0 || index >= points)
         return kResultFalse;
     offset = 0;
     v = value;
     return kResultOk;
 }
 
+void ParameterChanges::add (Vst::ParamID id, Vst::ParamValue value)
+{
+    int32 index = 0;
+    if (addParameterData (id, index) != nullptr)
+    {
+        queues[index].value = value;
+        queues[index].points = 1;
+    }
+}
+
+const ParameterChanges::Queue* ParameterChanges::find (Vst::ParamID id) const
+{
+    for (int32 i = 0; i < used; ++i)
+        if (queues[i].id == id)
+            return &queues[i];
+    return nullptr;
+}
+
 Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
 {
-    return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t> (index)] : nullptr;
+    return index >= 0 && index < used ? &queues[index] : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    for (int32 i = 0; i < used; ++i)
+        if (queues[i].id == id)
+            return &queues[index = i];
+    if (used == kRoom)
+        return nullptr;
+    queues[used] = Queue{};
+    queues[used].id = id;
+    index = used;
+    return &queues[used++];
 }
 
 Vst3Plugin::Vst3Plugin (const char* binary, const char* entryPoint, FUnknown* hostContext)

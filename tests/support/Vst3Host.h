@@ -54,46 +54,10 @@ struct MemoryStream final : Steinberg::IBStream
     QF_STACK_OBJECT (Steinberg::IBStream)
 };
 
-/** Parameter changes for one process call: one point per parameter, at the block's start. */
+/** Parameter changes for one process call, in room made beforehand so that neither side
+    allocates: the host's (add, one point per parameter at the block's start) or what the
+    plug-in reports (its meters: the last value of each parameter since clear()). */
 struct ParameterChanges final : Steinberg::Vst::IParameterChanges
-{
-    struct Queue final : Steinberg::Vst::IParamValueQueue
-    {
-        Steinberg::Vst::ParamID id = 0;
-        Steinberg::Vst::ParamValue value = 0.0;
-
-        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
-        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset,
-                                                Steinberg::Vst::ParamValue& v) override;
-        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue,
-                                                Steinberg::int32&) override
-        {
-            return Steinberg::kResultFalse;
-        }
-        QF_STACK_OBJECT (Steinberg::Vst::IParamValueQueue)
-    };
-    std::vector<Queue> queues;
-
-    void add (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
-    {
-        queues.emplace_back();
-        queues.back().id = id;
-        queues.back().value = value;
-    }
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (queues.size()); }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&,
-                                                                   Steinberg::int32&) override
-    {
-        return nullptr;
-    }
-    QF_STACK_OBJECT (Steinberg::Vst::IParameterChanges)
-};
-
-/** The changes a plug-in reports in a process call (its meters), kept in room made beforehand so
-    that reporting allocates nothing: the last value of each parameter since clear(). */
-struct OutputChanges final : Steinberg::Vst::IParameterChanges
 {
     static constexpr int kRoom = 64;
     struct Queue final : Steinberg::Vst::IParamValueQueue
@@ -104,10 +68,8 @@ struct OutputChanges final : Steinberg::Vst::IParameterChanges
 
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
         Steinberg::int32 PLUGIN_API getPointCount() override { return points; }
-        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32, Steinberg::int32&, Steinberg::Vst::ParamValue&) override
-        {
-            return Steinberg::kResultFalse;
-        }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset,
+                                                Steinberg::Vst::ParamValue& v) override;
         Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue v,
                                                 Steinberg::int32& index) override
         {
@@ -120,33 +82,15 @@ struct OutputChanges final : Steinberg::Vst::IParameterChanges
     Queue queues[kRoom];
     Steinberg::int32 used = 0;
 
+    void add (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
     void clear() { used = 0; }
-    /** The value last reported for id, if any was. */
-    const Queue* find (Steinberg::Vst::ParamID id) const
-    {
-        for (Steinberg::int32 i = 0; i < used; ++i)
-            if (queues[i].id == id)
-                return &queues[i];
-        return nullptr;
-    }
+    /** The queue of id, if there is one. */
+    const Queue* find (Steinberg::Vst::ParamID id) const;
+
     Steinberg::int32 PLUGIN_API getParameterCount() override { return used; }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
-    {
-        return index >= 0 && index < used ? &queues[index] : nullptr;
-    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
     Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
-                                                                   Steinberg::int32& index) override
-    {
-        for (Steinberg::int32 i = 0; i < used; ++i)
-            if (queues[i].id == id)
-                return &queues[index = i];
-        if (used == kRoom)
-            return nullptr;
-        queues[used] = Queue{};
-        queues[used].id = id;
-        index = used;
-        return &queues[used++];
-    }
+                                                                   Steinberg::int32& index) override;
     QF_STACK_OBJECT (Steinberg::Vst::IParameterChanges)
 };
 
